@@ -1,0 +1,86 @@
+// The archive's stored layout, the records it is read into, and the routines
+// that decode and list the header and the bank table.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include "IOFunctions.h"
+
+// Scratch block that the header and each bank's fields pass through.
+inline constexpr std::size_t kScratchSize = 50000;
+
+// Archive header: 16 bytes at offset 0, every value 32-bit signed little-endian.
+inline constexpr std::size_t kHeaderSize = 16;
+inline constexpr std::size_t kSignatureOffset = 0;
+inline constexpr std::size_t kSignatureSize = 4;
+inline constexpr std::array<std::uint8_t, kSignatureSize> kSignature = {'B', 'I', 'G', 'B'};
+inline constexpr std::size_t kVersionOffset = 4;
+inline constexpr std::size_t kBnkAddrOffset = 8;
+inline constexpr std::size_t kUnknownOffset = 12;
+
+// Bank table at bnkAddr: a 4-byte count, then the entries back to back.
+inline constexpr std::size_t kCountSize = 4;
+
+// Bank entry: the NUL-terminated name, one skipped byte, then five fields.
+inline constexpr std::size_t kMaxNameChars = 50;
+inline constexpr std::size_t kNameFieldSize = kMaxNameChars + 1;
+inline constexpr std::size_t kBankFieldsSize = 20;
+inline constexpr std::size_t kIdOffset = 0;
+inline constexpr std::size_t kNumEntriesOffset = 4;
+inline constexpr std::size_t kIndexStartOffset = 8;
+inline constexpr std::size_t kIndexSizeOffset = 12;
+inline constexpr std::size_t kBlockSizeOffset = 16;
+// An entry with an empty name: terminator, skipped byte, fields.
+inline constexpr std::size_t kMinBankEntrySize = 2 + kBankFieldsSize;
+
+struct HEADER {
+    std::array<char, kSignatureSize> bigb{};  // the signature bytes, no terminator
+    std::int32_t version = 0;
+    std::int32_t bnkAddr = 0;
+    std::int32_t unknown = 0;
+};
+
+struct BNKHEAD {
+    std::int32_t numBanks = 0;      // set in a table's first record only
+    const char* bnkName = nullptr;  // NUL-terminated, held by a NameStore
+    std::int32_t id = 0;
+    std::int32_t numEntries = 0;
+    std::int32_t indexStart = 0;
+    std::int32_t indexSize = 0;
+    std::int32_t blockSize = 0;
+};
+
+struct BFILEHEAD {
+    std::int32_t numFileTypes = 0;
+    std::int32_t fileType = 0;
+    std::int32_t numFiles = 0;
+};
+
+// A bank's file record. Nothing reads these from an archive yet; they are
+// declared so that a BANK can point to its files.
+struct BFILE {
+    BFILEHEAD header;
+    std::int32_t id = 0;
+    std::int32_t fileType = 0;
+    std::int32_t fileSize = 0;
+    std::int32_t fileStart = 0;
+    std::int32_t fileType1 = 0;
+    std::int32_t symbolLength = 0;
+    char* symbol = nullptr;
+    std::int32_t fileCRC = 0;
+    std::int32_t numFiles = 0;
+    std::int32_t fileNameLength = 0;
+    char* fileName = nullptr;
+    std::int32_t subHeaderSize = 0;
+    void* subHeader = nullptr;
+};
+
+struct BANK {
+    BNKHEAD header;          // a whole copy of the bank's table record
+    BFILE* files = nullptr;  // never filled by the listing
+};

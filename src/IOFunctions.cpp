@@ -1,0 +1,136 @@
+#include "IOFunctions.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "BigFunctions.h"
+
+namespace {
+
+constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
+
+// Size of the open file, or -1 when it cannot be positioned (a pipe, say).
+std::int64_t fileSizeOf(std::FILE* file) {
+    std::int64_t size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        size = std::ftell(file);
+    }
+    if (std::fseek(file, 0, SEEK_SET) != 0) {
+        size = -1;
+    }
+    std::clearerr(file);
+    return size;
+}
+
+// Starts a new window at the current file position. Returns false at end of
+// file; a device error throws.
+bool refill(ArchiveStream& input) {
+    input.windowStart += static_cast<std::int64_t>(input.filled);
+    input.next = 0;
+    input.filled = std::fread(input.window.data(), 1, input.window.size(), input.file.get());
+    if (input.filled == 0 && std::ferror(input.file.get()) != 0) {
+        throw ArchiveError(kIoError);
+    }
+    return input.filled > 0;
+}
+
+std::span<const std::uint8_t> unread(const ArchiveStream& input) {
+    return std::span<const std::uint8_t>(input.window)
+        .subspan(input.next, input.filled - input.next);
+}
+
+}  // namespace
+
+ArchiveStream openBig(const char* fileName, std::span<std::uint8_t> buf) {
+    ArchiveStream input;
+    input.file.reset(std::fopen(fileName, "rb"));
+    if (!input.file) {
+        throw ArchiveError(kWrongFileName);
+    }
+    // The stream keeps its own window; a second buffer in stdio would only copy.
+    std::setvbuf(input.file.get(), nullptr, _IONBF, 0);
+    input.fileSize = fileSizeOf(input.file.get());
+    input.window.resize(kWindowSize);
+
+    // Length first: a short file is "IO Error" even when it begins with BIGB.
+    const auto header = buf.first(kHeaderSize);
+    if (!readBytes(input, header)) {
+        throw ArchiveError(kIoError);
+    }
+    if (!std::equal(kSignature.begin(), kSignature.end(), header.begin() + kSignatureOffset)) {
+        throw ArchiveError(kWrongFileType);
+    }
+    return input;
+}
+
+bool readBytes(ArchiveStream& input, std::span<std::uint8_t> dst) {
+    while (!dst.empty()) {
+        if (input.next == input.filled && !refill(input)) {
+            return false;
+        }
+        const auto chunk = unread(input).first(std::min(dst.size(), input.filled - input.next));
+        std::copy(chunk.begin(), chunk.end(), dst.begin());
+        input.next += chunk.size();
+        dst = dst.subspan(chunk.size());
+    }
+    return true;
+}
+
+std::optional<std::size_t> fReadS(ArchiveStream& input, std::span<char> str, std::size_t maxChars) {
+    std::size_t kept = 0;
+    for (;;) {
+        if (input.next == input.filled && !refill(input)) {
+            str[kept] = '\0';
+            return std::nullopt;
+        }
+        const auto bytes = unread(input);
+        const auto* zero =
+            static_cast<const std::uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
+        const auto length =
+            zero == nullptr ? bytes.size() : static_cast<std::size_t>(zero - bytes.data());
+        // Characters past maxChars are consumed but not stored.
+        const auto take = std::min(length, maxChars - kept);
+        std::copy_n(bytes.begin(), take, str.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += take;
+        input.next += length;
+        if (zero != nullptr) {
+            str[kept] = '\0';
+            std::array<std::uint8_t, 2> terminatorAndSkipped{};
+            if (!readBytes(input, terminatorAndSkipped)) {
+                return std::nullopt;
+            }
+            return kept;
+        }
+    }
+}
+
+bool seekTo(ArchiveStream& input, std::int64_t offset) {
+    if (offset < 0) {
+        return false;
+    }
+    // Within the window (the bank table right after the header, say), no
+    // system call is needed.
+    if (offset >= input.windowStart &&
+        offset <= input.windowStart + static_cast<std::int64_t>(input.filled)) {
+        input.next = static_cast<std::size_t>(offset - input.windowStart);
+        return true;
+    }
+    if (offset > std::numeric_limits<long>::max() ||
+        std::fseek(input.file.get(), static_cast<long>(offset), SEEK_SET) != 0) {
+        return false;
+    }
+    input.windowStart = offset;
+    input.next = 0;
+    input.filled = 0;
+    return true;
+}
+
+std::optional<std::int64_t> bytesRemaining(const ArchiveStream& input) {
+    if (input.fileSize < 0) {
+        return std::nullopt;
+    }
+    const auto position = input.windowStart + static_cast<std::int64_t>(input.next);
+    return std::max<std::int64_t>(input.fileSize - position, 0);
+}

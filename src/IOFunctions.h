@@ -1,0 +1,69 @@
+// Reading the archive stream: opening and checking an archive, and the small
+// buffered reader every other routine consumes bytes through.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+// The one failure type. Its text is shown to the user exactly as it stands.
+class ArchiveError final : public std::exception {
+  public:
+    explicit ArchiveError(const char* text) noexcept : text_(text) {}
+    [[nodiscard]] const char* what() const noexcept override { return text_; }
+
+  private:
+    const char* text_;
+};
+
+// The fixed failures, word for word as the user sees them.
+inline constexpr const char* kWrongFileName = "IO Error: Wrong file name?";
+inline constexpr const char* kIoError = "IO Error";
+inline constexpr const char* kWrongFileType = "Error: Wrong File Type!";
+inline constexpr const char* kBadBankTableAddress = "IO Error: Bad bank table address";
+inline constexpr const char* kBankTableTruncated = "IO Error: Bank table is truncated";
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// An archive opened for reading. Bytes are read ahead into `window`, so that
+// small reads and the byte skipped after each bank name cost no system call.
+struct ArchiveStream {
+    FilePtr file;
+    std::vector<std::uint8_t> window;
+    std::size_t next = 0;          // first unread byte of window
+    std::size_t filled = 0;        // bytes of window that hold file data
+    std::int64_t windowStart = 0;  // file offset of window[0]
+    std::int64_t fileSize = -1;    // -1 when the file cannot tell its size
+};
+
+// Opens fileName, reads the 16 header bytes into the start of buf and checks
+// length, then signature. Returns the stream positioned at offset 16.
+// Throws ArchiveError with kWrongFileName, kIoError or kWrongFileType.
+ArchiveStream openBig(const char* fileName, std::span<std::uint8_t> buf);
+
+// Reads one NUL-terminated string into str, keeping at most maxChars of its
+// characters (str must have room for maxChars + 1), then steps over the byte
+// that follows the terminator. Returns the number of characters kept, or
+// nullopt when the file ends before the string and its trailing byte are all
+// read; str then holds what was read, terminated. A device error throws.
+std::optional<std::size_t> fReadS(ArchiveStream& input, std::span<char> str, std::size_t maxChars);
+
+// Fills dst from the stream. Returns false when the file ends first; a device
+// error throws kIoError.
+bool readBytes(ArchiveStream& input, std::span<std::uint8_t> dst);
+
+// Positions the stream at offset bytes from the start of the file. Returns
+// false when the stream cannot be positioned there.
+bool seekTo(ArchiveStream& input, std::int64_t offset);
+
+// Bytes between the current position and the end of the file, when the file
+// can tell its size.
+std::optional<std::int64_t> bytesRemaining(const ArchiveStream& input);

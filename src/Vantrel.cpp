@@ -1,0 +1,57 @@
+// Vantrel: asks for the name of one archive, checks it and lists its header
+// and bank table.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "BigFunctions.h"
+#include "IOFunctions.h"
+
+namespace {
+
+constexpr const char* kPrompt = "Welcome to Vantrel! Please enter a filename: ";
+// At most 28 characters of the typed line become the name.
+constexpr std::size_t kFileNameField = 30;
+constexpr int kFileNameLimit = 29;  // characters read, terminator included
+constexpr std::size_t kStdoutBuffer = std::size_t{1} << 20;
+
+// Inspects one archive, from opening to listing. Failures throw ArchiveError.
+void unpack(const char* fileName, std::FILE* out) {
+    std::vector<std::uint8_t> buf(kScratchSize);
+    ArchiveStream input = openBig(fileName, buf);
+    (void)input;
+    (void)out;
+}
+
+}  // namespace
+
+int main() {
+    // The listing can run to many megabytes; write it in large pieces.
+    std::setvbuf(stdout, nullptr, _IOFBF, kStdoutBuffer);
+
+    std::fputs(kPrompt, stdout);
+    std::fflush(stdout);
+
+    // No line at all reads as an empty name, which cannot be opened.
+    std::array<char, kFileNameField> fileName{};
+    if (std::fgets(fileName.data(), kFileNameLimit, stdin) == nullptr) {
+        fileName[0] = '\0';
+    }
+    std::fputc('\n', stdout);
+    std::replace(fileName.begin(), fileName.end(), '\n', '\0');
+
+    int status = 0;
+    try {
+        unpack(fileName.data(), stdout);
+    } catch (const ArchiveError& error) {
+        std::fputs(error.what(), stdout);
+        status = 1;
+    }
+    // A listing that could not be written is not a success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        status = 1;
+    }
+    return status;
+}

@@ -1,0 +1,72 @@
+#include "ArchiveBuilder.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace fixture {
+
+void appendInt32(std::string& bytes, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes.push_back(static_cast<char>((bits >> shift) & 0xFFU));
+    }
+}
+
+void appendBank(std::string& bytes, const BankSpec& bank) {
+    bytes += bank.name;
+    bytes.push_back('\0');
+    bytes.push_back(bank.skipped);
+    for (const auto field :
+         {bank.id, bank.numEntries, bank.indexStart, bank.indexSize, bank.blockSize}) {
+        appendInt32(bytes, field);
+    }
+}
+
+std::size_t tableOffset(const ArchiveSpec& spec) {
+    return 16 + spec.gap;
+}
+
+std::string buildArchive(const ArchiveSpec& spec) {
+    std::string bytes = spec.signature;
+    bytes.resize(4, '\0');
+    appendInt32(bytes, spec.version);
+    appendInt32(bytes, spec.bnkAddr.value_or(static_cast<std::int32_t>(tableOffset(spec))));
+    appendInt32(bytes, spec.unknown);
+    bytes.append(spec.gap, '\xAA');
+    appendInt32(bytes, spec.count.value_or(static_cast<std::int32_t>(spec.banks.size())));
+    for (const auto& bank : spec.banks) {
+        appendBank(bytes, bank);
+    }
+    return bytes;
+}
+
+ArchiveSpec sampleSpec() {
+    ArchiveSpec spec;
+    spec.version = 2;
+    spec.unknown = 7;
+    spec.banks = {
+        {"music", 1, 12, 128, 96, 2048},
+        {"sound_effects", 2, 240, 224, 1920, 4096},
+        {"voices", 3, 38, 2144, 304, 1024},
+    };
+    return spec;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file.flush()) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace fixture

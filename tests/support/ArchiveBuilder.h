@@ -1,0 +1,48 @@
+// Builds archives byte by byte for tests, fuzz seeds, the benchmark and the
+// shipped sample, so that no hand-made binary is ever checked in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+struct BankSpec {
+    std::string name;
+    std::int32_t id = 0;
+    std::int32_t numEntries = 0;
+    std::int32_t indexStart = 0;
+    std::int32_t indexSize = 0;
+    std::int32_t blockSize = 0;
+    char skipped = '\0';  // the byte stored after the name's terminator
+};
+
+struct ArchiveSpec {
+    std::string signature = "BIGB";
+    std::int32_t version = 1;
+    std::int32_t unknown = 0;
+    std::size_t gap = 0;                  // bytes between the header and the bank table
+    std::optional<std::int32_t> bnkAddr;  // default: right after the gap
+    std::optional<std::int32_t> count;    // default: the number of banks
+    std::vector<BankSpec> banks;
+};
+
+void appendInt32(std::string& bytes, std::int32_t value);
+void appendBank(std::string& bytes, const BankSpec& bank);
+
+// The whole archive: header, gap, bank table.
+std::string buildArchive(const ArchiveSpec& spec);
+
+// Offset at which the bank table starts when bnkAddr is not overridden.
+std::size_t tableOffset(const ArchiveSpec& spec);
+
+// The small archive shipped under examples/.
+ArchiveSpec sampleSpec();
+
+void writeFile(const std::string& path, const std::string& bytes);
+std::string readFile(const std::string& path);
+
+}  // namespace fixture

@@ -1,0 +1,29 @@
+// Runs the real vantrel executable with a given standard input and collects
+// exactly what it writes to standard output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace fixture {
+
+struct RunResult {
+    std::string out;  // every byte of standard output
+    std::string err;  // every byte of standard error
+    int status = -1;  // exit status, or 128 + signal number when killed
+};
+
+struct RunOptions {
+    std::string workDir = ".";
+    std::optional<std::uint64_t> addressSpaceLimit;  // bytes, applied to the child
+    std::optional<std::string> stdoutPath;           // write stdout here instead of capturing
+};
+
+RunResult runProgram(const std::string& program, const std::string& input,
+                     const RunOptions& options = {});
+
+// A fresh, empty directory under the test's temporary directory.
+std::string makeTempDir();
+
+}  // namespace fixture
