@@ -1,0 +1,143 @@
+#include "BigFunctions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// Bank names are packed into blocks of this size.
+constexpr std::size_t kNameBlockSize = std::size_t{64} * 1024;
+
+// One bank's seven lines: the texts below, a name of at most 50 characters
+// and four numbers of at most 11 characters each.
+constexpr std::size_t kBankBlockCapacity = 256;
+
+std::int32_t decodeInt32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    const auto bits = static_cast<std::uint32_t>(bytes[offset]) |
+                      static_cast<std::uint32_t>(bytes[offset + 1]) << 8U |
+                      static_cast<std::uint32_t>(bytes[offset + 2]) << 16U |
+                      static_cast<std::uint32_t>(bytes[offset + 3]) << 24U;
+    return static_cast<std::int32_t>(bits);
+}
+
+// Appends text and numbers to a fixed block of characters.
+struct LineWriter {
+    std::array<char, kBankBlockCapacity> text{};
+    std::size_t size = 0;
+};
+
+void put(LineWriter& line, std::string_view part) {
+    std::copy(part.begin(), part.end(), line.text.begin() + static_cast<std::ptrdiff_t>(line.size));
+    line.size += part.size();
+}
+
+void put(LineWriter& line, std::int32_t value) {
+    const auto result =
+        std::to_chars(line.text.data() + line.size, line.text.data() + line.text.size(), value);
+    line.size = static_cast<std::size_t>(result.ptr - line.text.data());
+}
+
+}  // namespace
+
+std::span<char> nameSlot(NameStore& names, std::size_t size) {
+    if (names.blocks.empty() || kNameBlockSize - names.used < size) {
+        names.blocks.emplace_back(kNameBlockSize);
+        names.used = 0;
+    }
+    return std::span<char>(names.blocks.back()).subspan(names.used, size);
+}
+
+void commitName(NameStore& names, std::size_t size) {
+    names.used += size;
+}
+
+void getHeader(std::span<const std::uint8_t> buf, HEADER& header) {
+    std::copy_n(buf.begin() + kSignatureOffset, kSignatureSize, header.bigb.begin());
+    header.version = decodeInt32(buf, kVersionOffset);
+    header.bnkAddr = decodeInt32(buf, kBnkAddrOffset);
+    header.unknown = decodeInt32(buf, kUnknownOffset);
+}
+
+void printHeader(const HEADER& header, std::FILE* out) {
+    std::fprintf(out, "%c%c%c%c\t\t\t\tVersion: %li\nBank Address: %li\t\tUnknown: %li\n",
+                 header.bigb[0], header.bigb[1], header.bigb[2], header.bigb[3],
+                 static_cast<long>(header.version), static_cast<long>(header.bnkAddr),
+                 static_cast<long>(header.unknown));
+}
+
+std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t> buf,
+                                   ArchiveStream& input, NameStore& names, std::FILE* out) {
+    const auto countBytes = buf.first(kCountSize);
+    if (!seekTo(input, bnkAddr) || !readBytes(input, countBytes)) {
+        throw ArchiveError(kBadBankTableAddress);
+    }
+    const std::int32_t count = decodeInt32(countBytes, 0);
+
+    std::vector<BNKHEAD> table;
+    if (count > 0) {
+        // Every entry takes at least 22 bytes, so the file bounds what the
+        // count may claim; nothing is reserved beyond what it can back.
+        const auto remaining = bytesRemaining(input);
+        if (remaining && *remaining / static_cast<std::int64_t>(kMinBankEntrySize) < count) {
+            throw ArchiveError(kBankTableTruncated);
+        }
+        if (remaining) {
+            table.reserve(static_cast<std::size_t>(count));
+        }
+    }
+
+    const auto fields = buf.first(kBankFieldsSize);
+    for (std::int32_t index = 0; index < count; ++index) {
+        BNKHEAD bank;
+        const auto slot = nameSlot(names, kNameFieldSize);
+        const auto kept = fReadS(input, slot, kMaxNameChars);
+        if (!kept || !readBytes(input, fields)) {
+            throw ArchiveError(kBankTableTruncated);
+        }
+        commitName(names, *kept + 1);
+        bank.bnkName = slot.data();
+        bank.id = decodeInt32(fields, kIdOffset);
+        bank.numEntries = decodeInt32(fields, kNumEntriesOffset);
+        bank.indexStart = decodeInt32(fields, kIndexStartOffset);
+        bank.indexSize = decodeInt32(fields, kIndexSizeOffset);
+        bank.blockSize = decodeInt32(fields, kBlockSizeOffset);
+        table.push_back(bank);
+    }
+    if (!table.empty()) {
+        table.front().numBanks = count;
+    }
+
+    std::fputs("\nRETURNING FROM FUNCTION\n", out);
+    return table;
+}
+
+void getBank(std::int32_t bnkAddr, std::span<std::uint8_t> buf, ArchiveStream& input,
+             std::FILE* out) {
+    NameStore names;
+    std::vector<BNKHEAD> table = getBankHeader(bnkAddr, buf, input, names, out);
+
+    std::vector<BANK> banks(table.size());
+    for (std::size_t index = 0; index < table.size(); ++index) {
+        banks[index].header = table[index];
+        printBankHeader(banks[index].header, out);
+    }
+}
+
+void printBankHeader(const BNKHEAD& header, std::FILE* out) {
+    LineWriter line;
+    put(line, "\nBank Information:\n");
+    put(line, "\nBank Name: ");
+    put(line, header.bnkName);
+    put(line, "\nBank ID: ");
+    put(line, header.id);
+    put(line, "\tNumEntries: ");
+    put(line, header.numEntries);
+    put(line, "\nIndex Offset: ");
+    put(line, header.indexStart);
+    put(line, "\nBlock Size: ");
+    put(line, header.blockSize);
+    put(line, "\n");
+    std::fwrite(line.text.data(), 1, line.size, out);
+}

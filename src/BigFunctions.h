@@ -84,3 +84,26 @@ struct BANK {
     BNKHEAD header;          // a whole copy of the bank's table record
     BFILE* files = nullptr;  // never filled by the listing
 };
+
+// Bank names, packed into large blocks. A stored name never moves, so records
+// can point at it; one allocation serves thousands of names.
+struct NameStore {
+    std::vector<std::vector<char>> blocks;
+    std::size_t used = 0;  // bytes taken in the last block
+};
+
+// Room for size bytes at the end of the store; commitName keeps what was used.
+std::span<char> nameSlot(NameStore& names, std::size_t size);
+void commitName(NameStore& names, std::size_t size);
+
+void getHeader(std::span<const std::uint8_t> buf, HEADER& header);
+void printHeader(const HEADER& header, std::FILE* out);
+
+// Reads the whole bank table at bnkAddr, then prints the trace line. A damaged
+// table throws kBadBankTableAddress, kBankTableTruncated or kIoError, and
+// nothing is printed.
+std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t> buf,
+                                   ArchiveStream& input, NameStore& names, std::FILE* out);
+void getBank(std::int32_t bnkAddr, std::span<std::uint8_t> buf, ArchiveStream& input,
+             std::FILE* out);
+void printBankHeader(const BNKHEAD& header, std::FILE* out);

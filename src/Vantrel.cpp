@@ -21,8 +21,10 @@ constexpr std::size_t kStdoutBuffer = std::size_t{1} << 20;
 void unpack(const char* fileName, std::FILE* out) {
     std::vector<std::uint8_t> buf(kScratchSize);
     ArchiveStream input = openBig(fileName, buf);
-    (void)input;
-    (void)out;
+    HEADER header;
+    getHeader(buf, header);
+    printHeader(header, out);
+    getBank(header.bnkAddr, buf, input, out);
 }
 
 }  // namespace

@@ -68,23 +68,40 @@ std::string headerOnly(const std::string& signature = "BIGB") {
     return fixture::buildArchive(spec).substr(0, 16);
 }
 
+// The smallest complete archive: the header and an empty bank table.
+std::string emptyArchive() {
+    return fixture::buildArchive({});
+}
+
+const std::string kEmptyListing =
+    "BIGB\t\t\t\tVersion: 1\nBank Address: 16\t\tUnknown: 0\n"
+    "\nRETURNING FROM FUNCTION\n";
+
 const std::string kName28 = "abcdefghijklmnopqrstuvwx.big";   // 28 characters
 const std::string kName29 = "abcdefghijklmnopqrstuvwxy.big";  // 29 characters
 
 INSTANTIATE_TEST_SUITE_P(
     Opening, CliTable,
     testing::Values(
-        CliCase{"minimal_archive", {{"a.big", headerOnly()}}, "a.big\n", "", 0},
-        CliCase{"name_without_newline", {{"a.big", headerOnly()}}, "a.big", "", 0},
-        CliCase{"name_of_28_taken_whole", {{kName28, headerOnly()}}, kName28 + "\n", "", 0},
-        CliCase{"name_of_30_loses_two", {{kName28, headerOnly()}}, kName28 + "yz\n", "", 0},
+        CliCase{"minimal_archive", {{"a.big", emptyArchive()}}, "a.big\n", kEmptyListing, 0},
+        CliCase{"name_without_newline", {{"a.big", emptyArchive()}}, "a.big", kEmptyListing, 0},
+        CliCase{"name_of_28_taken_whole",
+                {{kName28, emptyArchive()}},
+                kName28 + "\n",
+                kEmptyListing,
+                0},
+        CliCase{"name_of_30_loses_two",
+                {{kName28, emptyArchive()}},
+                kName28 + "yz\n",
+                kEmptyListing,
+                0},
         CliCase{"rest_of_long_line_unread",
-                {{kName28, headerOnly()}},
+                {{kName28, emptyArchive()}},
                 kName28 + std::string(100000, 'z'),
-                "",
+                kEmptyListing,
                 0},
         CliCase{"name_of_29_cut_to_28",
-                {{kName29, headerOnly()}},
+                {{kName29, emptyArchive()}},
                 kName29 + "\n",
                 "IO Error: Wrong file name?",
                 1},
@@ -92,11 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"no_input_at_all", {}, "", "IO Error: Wrong file name?", 1},
         CliCase{"missing_file", {}, "nothing.big\n", "IO Error: Wrong file name?", 1},
         CliCase{"trailing_space_kept",
-                {{"a.big", headerOnly()}},
+                {{"a.big", emptyArchive()}},
                 "a.big \n",
                 "IO Error: Wrong file name?",
                 1},
-        CliCase{"case_kept", {{"a.big", headerOnly()}}, "A.BIG\n", "IO Error: Wrong file name?", 1},
+        CliCase{
+            "case_kept", {{"a.big", emptyArchive()}}, "A.BIG\n", "IO Error: Wrong file name?", 1},
         CliCase{"directory", {{"folder/", ""}}, "folder\n", "IO Error", 1},
         CliCase{"empty_file", {{"a.big", ""}}, "a.big\n", "IO Error", 1},
         CliCase{"short_with_signature",
@@ -132,8 +150,217 @@ INSTANTIATE_TEST_SUITE_P(
                 1}),
     caseName);
 
+// The header lines, the expected way.
+std::string headerLines(std::int32_t version, std::int32_t bnkAddr, std::int32_t unknown) {
+    return "BIGB\t\t\t\tVersion: " + std::to_string(version) +
+           "\nBank Address: " + std::to_string(bnkAddr) +
+           "\t\tUnknown: " + std::to_string(unknown) + "\n";
+}
+
+const std::string kTrace = "\nRETURNING FROM FUNCTION\n";
+
+std::string bankBlock(const std::string& name, std::int32_t id, std::int32_t numEntries,
+                      std::int32_t indexStart, std::int32_t blockSize) {
+    return "\nBank Information:\n\nBank Name: " + name + "\nBank ID: " + std::to_string(id) +
+           "\tNumEntries: " + std::to_string(numEntries) +
+           "\nIndex Offset: " + std::to_string(indexStart) +
+           "\nBlock Size: " + std::to_string(blockSize) + "\n";
+}
+
+std::string listing(const fixture::ArchiveSpec& spec) {
+    std::string out =
+        headerLines(spec.version, static_cast<std::int32_t>(16 + spec.gap), spec.unknown) + kTrace;
+    for (const auto& bank : spec.banks) {
+        out += bankBlock(bank.name.substr(0, 50), bank.id, bank.numEntries, bank.indexStart,
+                         bank.blockSize);
+    }
+    return out;
+}
+
+CliCase archiveCase(const char* label, const std::string& bytes, const std::string& out,
+                    int status) {
+    return CliCase{label, {{"a.big", bytes}}, "a.big\n", out, status};
+}
+
+// A whole listing, checked against the builder's own spec.
+CliCase listingCase(const char* label, const fixture::ArchiveSpec& spec) {
+    return archiveCase(label, fixture::buildArchive(spec), listing(spec), 0);
+}
+
+fixture::ArchiveSpec withHeader(std::int32_t version, std::int32_t unknown) {
+    fixture::ArchiveSpec spec;
+    spec.version = version;
+    spec.unknown = unknown;
+    return spec;
+}
+
+fixture::ArchiveSpec withBanks(std::vector<fixture::BankSpec> banks, std::size_t gap = 0) {
+    fixture::ArchiveSpec spec;
+    spec.banks = std::move(banks);
+    spec.gap = gap;
+    return spec;
+}
+
+const fixture::BankSpec kNext{"next", 9, 8, 7, 6, 5};
+
+INSTANTIATE_TEST_SUITE_P(Header, CliTable,
+                         testing::Values(listingCase("negative", withHeader(-5, -123456)),
+                                         listingCase("all_ones_is_minus_one", withHeader(-1, -1)),
+                                         listingCase("extremes", withHeader(INT32_MIN, INT32_MAX)),
+                                         listingCase("zero", withHeader(0, 0))),
+                         caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Listing, CliTable,
+    testing::Values(
+        listingCase("count_zero", withBanks({})),
+        archiveCase("count_negative", fixture::buildArchive([] {
+                        auto spec = withBanks({});
+                        spec.count = -3;
+                        return spec;
+                    }()),
+                    headerLines(1, 16, 0) + kTrace, 0),
+        archiveCase("count_most_negative", fixture::buildArchive([] {
+                        auto spec = withBanks({{"never", 1, 1, 1, 1, 1}});
+                        spec.count = INT32_MIN;
+                        return spec;
+                    }()),
+                    headerLines(1, 16, 0) + kTrace, 0),
+        listingCase("several_in_table_order", withBanks({{"zeta", 3, 30, 300, 3000, 30000},
+                                                         {"alpha", 1, 10, 100, 1000, 10000},
+                                                         {"mid", 2, 20, 200, 2000, 20000}})),
+        listingCase("negative_and_extreme_fields",
+                    withBanks({{"x", -1, INT32_MIN, INT32_MAX, -7, -2}, kNext})),
+        listingCase("empty_name", withBanks({{"", 4, 3, 2, 1, 0}, kNext})),
+        listingCase("name_of_50", withBanks({{std::string(50, 'n'), 1, 2, 3, 4, 5}, kNext})),
+        listingCase("name_of_51", withBanks({{std::string(51, 'o'), 1, 2, 3, 4, 5}, kNext})),
+        listingCase("name_of_60",
+                    withBanks({{std::string(50, 'p') + "0123456789", 1, 2, 3, 4, 5}, kNext})),
+        listingCase("name_bytes_above_7f", withBanks({{"\xC3\xA9t\xE9\xFF", 1, 2, 3, 4, 5}})),
+        listingCase("skipped_byte_is_ignored",
+                    withBanks({{"a", 1, 2, 3, 4, 5, '\x7F'}, {"b", 6, 7, 8, 9, 10, 'Z'}})),
+        listingCase("table_after_a_gap", withBanks({{"far", 1, 2, 3, 4, 5}, kNext}, 70000)),
+        archiveCase("bytes_after_the_table",
+                    fixture::buildArchive(withBanks({{"a", 1, 2, 3, 4, 5}})) + "trailing",
+                    listing(withBanks({{"a", 1, 2, 3, 4, 5}})), 0)),
+    caseName);
+
+// Damaged copies of a two-bank archive.
+const fixture::ArchiveSpec kTwoBanks = withBanks({{"first", 1, 2, 3, 4, 5}, kNext});
+const std::string kTwoBankBytes = fixture::buildArchive(kTwoBanks);
+// Offsets: table at 16, count 4 bytes, "first" entry 27 bytes, "next" entry 26 bytes.
+constexpr std::size_t kSecondName = 16 + 4 + 27;
+
+fixture::ArchiveSpec atAddress(std::int32_t bnkAddr) {
+    auto spec = kTwoBanks;
+    spec.bnkAddr = bnkAddr;
+    return spec;
+}
+
+fixture::ArchiveSpec withCount(std::int32_t count) {
+    auto spec = kTwoBanks;
+    spec.count = count;
+    return spec;
+}
+
+std::string badAddress(std::int32_t bnkAddr) {
+    return headerLines(1, bnkAddr, 0) + "IO Error: Bad bank table address";
+}
+
+const std::string kTruncated = headerLines(1, 16, 0) + "IO Error: Bank table is truncated";
+
+INSTANTIATE_TEST_SUITE_P(
+    DamagedTable, CliTable,
+    testing::Values(
+        archiveCase("address_negative", fixture::buildArchive(atAddress(-1)), badAddress(-1), 1),
+        archiveCase("address_most_negative", fixture::buildArchive(atAddress(INT32_MIN)),
+                    badAddress(INT32_MIN), 1),
+        archiveCase(
+            "address_at_end_of_file",
+            fixture::buildArchive(atAddress(static_cast<std::int32_t>(kTwoBankBytes.size()))),
+            badAddress(static_cast<std::int32_t>(kTwoBankBytes.size())), 1),
+        archiveCase("address_three_bytes_before_end",
+                    fixture::buildArchive(atAddress(static_cast<std::int32_t>(kTwoBankBytes.size() -
+                                                                              3))),
+                    badAddress(static_cast<std::int32_t>(kTwoBankBytes.size() - 3)), 1),
+        archiveCase("address_far_past_end", fixture::buildArchive(atAddress(INT32_MAX)),
+                    badAddress(INT32_MAX), 1),
+        archiveCase("header_only_no_table", headerOnly(), badAddress(16), 1),
+        archiveCase("count_promises_one_more", fixture::buildArchive(withCount(3)), kTruncated, 1),
+        archiveCase("count_huge", fixture::buildArchive(withCount(INT32_MAX)), kTruncated, 1),
+        archiveCase("count_more_than_follow_but_bytes_remain",
+                    fixture::buildArchive(withCount(3)) + std::string(100, 'g'), kTruncated, 1),
+        archiveCase("end_inside_second_name", kTwoBankBytes.substr(0, kSecondName + 2), kTruncated,
+                    1),
+        archiveCase("end_before_skipped_byte", kTwoBankBytes.substr(0, kSecondName + 5), kTruncated,
+                    1),
+        archiveCase("end_inside_fields", kTwoBankBytes.substr(0, kTwoBankBytes.size() - 1),
+                    kTruncated, 1),
+        archiveCase("end_inside_count", kTwoBankBytes.substr(0, 18), badAddress(16), 1)),
+    caseName);
+
+TEST(Cli, ListsTheShippedSample) {
+    fixture::RunOptions options;
+    options.workDir = VANTREL_SOURCE_DIR;
+    const auto result = fixture::runProgram(VANTREL_EXE, "examples/sample.big\n", options);
+    EXPECT_EQ(result.out,
+              "Welcome to Vantrel! Please enter a filename: \n"
+              "BIGB\t\t\t\tVersion: 2\n"
+              "Bank Address: 16\t\tUnknown: 7\n"
+              "\n"
+              "RETURNING FROM FUNCTION\n"
+              "\n"
+              "Bank Information:\n"
+              "\n"
+              "Bank Name: music\n"
+              "Bank ID: 1\tNumEntries: 12\n"
+              "Index Offset: 128\n"
+              "Block Size: 2048\n"
+              "\n"
+              "Bank Information:\n"
+              "\n"
+              "Bank Name: sound_effects\n"
+              "Bank ID: 2\tNumEntries: 240\n"
+              "Index Offset: 224\n"
+              "Block Size: 4096\n"
+              "\n"
+              "Bank Information:\n"
+              "\n"
+              "Bank Name: voices\n"
+              "Bank ID: 3\tNumEntries: 38\n"
+              "Index Offset: 2144\n"
+              "Block Size: 1024\n");
+    EXPECT_EQ(result.status, 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTREL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTREL_UNDER_ASAN 1
+#endif
+#endif
+
+TEST(Cli, HugeCountFailsAtOnceInLittleMemory) {
+#ifdef VANTREL_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
+    // 100 bytes whose count claims 2147483647 entries.
+    auto bytes = fixture::buildArchive(withCount(INT32_MAX));
+    bytes.resize(100, 'q');
+    const std::string dir = fixture::makeTempDir();
+    fixture::writeFile(dir + "/a.big", bytes);
+    fixture::RunOptions options;
+    options.workDir = dir;
+    options.addressSpaceLimit = std::uint64_t{64} << 20;
+    const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
+    EXPECT_EQ(result.out, kPrompt + kTruncated);
+    EXPECT_EQ(result.status, 1);
+#endif
+}
+
 TEST(Cli, ShippedSampleIsWhatTheBuilderMakes) {
-    EXPECT_EQ(fixture::readFile(VANTREL_SAMPLE), fixture::buildArchive(fixture::sampleSpec()));
+    EXPECT_EQ(fixture::readFile(VANTREL_SOURCE_DIR "/examples/sample.big"), fixture::buildArchive(fixture::sampleSpec()));
 }
 
 TEST(Cli, UnwritableOutputIsNotSuccess) {
