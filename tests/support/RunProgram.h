@@ -1,10 +1,11 @@
-// Runs the real vantrel executable with a given standard input and collects
-// exactly what it writes to standard output.
+// Runs a program (the real vantrel executable, mostly) with a given standard
+// input and collects exactly what it writes.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fixture {
 
@@ -12,9 +13,12 @@ struct RunResult {
     std::string out;  // every byte of standard output
     std::string err;  // every byte of standard error
     int status = -1;  // exit status, or 128 + signal number when killed
+    double seconds = 0;   // wall time from start to exit
+    long peakRssKiB = 0;  // the child's peak resident memory
 };
 
 struct RunOptions {
+    std::vector<std::string> args;  // after the program's own name
     std::string workDir = ".";
     std::optional<std::uint64_t> addressSpaceLimit;  // bytes, applied to the child
     std::optional<std::string> stdoutPath;           // write stdout here instead of capturing
