@@ -24,7 +24,7 @@ std::int32_t decodeInt32(std::span<const std::uint8_t> bytes, std::size_t offset
 
 // Appends text and numbers to a fixed block of characters.
 struct LineWriter {
-    std::array<char, kBankBlockCapacity> text{};
+    std::array<char, kBankBlockCapacity> text;  // filled by put before it is written
     std::size_t size = 0;
 };
 
