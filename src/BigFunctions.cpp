@@ -14,6 +14,9 @@ constexpr std::size_t kNameBlockSize = std::size_t{64} * 1024;
 // and four numbers of at most 11 characters each.
 constexpr std::size_t kBankBlockCapacity = 256;
 
+// The listing is written out in pieces of about this size.
+constexpr std::size_t kListingBufferSize = std::size_t{64} * 1024;
+
 std::int32_t decodeInt32(std::span<const std::uint8_t> bytes, std::size_t offset) {
     const auto bits = static_cast<std::uint32_t>(bytes[offset]) |
                       static_cast<std::uint32_t>(bytes[offset + 1]) << 8U |
@@ -22,21 +25,17 @@ std::int32_t decodeInt32(std::span<const std::uint8_t> bytes, std::size_t offset
     return static_cast<std::int32_t>(bits);
 }
 
-// Appends text and numbers to a fixed block of characters.
-struct LineWriter {
-    std::array<char, kBankBlockCapacity> text;  // filled by put before it is written
-    std::size_t size = 0;
-};
-
-void put(LineWriter& line, std::string_view part) {
-    std::copy(part.begin(), part.end(), line.text.begin() + static_cast<std::ptrdiff_t>(line.size));
-    line.size += part.size();
+// Callers make room for a whole bank block first, so these need no checks.
+void put(ListingBuffer& listing, std::string_view part) {
+    std::copy(part.begin(), part.end(),
+              listing.text.begin() + static_cast<std::ptrdiff_t>(listing.size));
+    listing.size += part.size();
 }
 
-void put(LineWriter& line, std::int32_t value) {
-    const auto result =
-        std::to_chars(line.text.data() + line.size, line.text.data() + line.text.size(), value);
-    line.size = static_cast<std::size_t>(result.ptr - line.text.data());
+void put(ListingBuffer& listing, std::int32_t value) {
+    char* const next = listing.text.data() + listing.size;
+    const auto result = std::to_chars(next, next + kBankBlockCapacity, value);
+    listing.size = static_cast<std::size_t>(result.ptr - listing.text.data());
 }
 
 }  // namespace
@@ -119,25 +118,33 @@ void getBank(std::int32_t bnkAddr, std::span<std::uint8_t> buf, ArchiveStream& i
     std::vector<BNKHEAD> table = getBankHeader(bnkAddr, buf, input, names, out);
 
     std::vector<BANK> banks(table.size());
+    ListingBuffer listing{out, std::vector<char>(kListingBufferSize)};
     for (std::size_t index = 0; index < table.size(); ++index) {
         banks[index].header = table[index];
-        printBankHeader(banks[index].header, out);
+        printBankHeader(banks[index].header, listing);
     }
+    flushListing(listing);
 }
 
-void printBankHeader(const BNKHEAD& header, std::FILE* out) {
-    LineWriter line;
-    put(line, "\nBank Information:\n");
-    put(line, "\nBank Name: ");
-    put(line, header.bnkName);
-    put(line, "\nBank ID: ");
-    put(line, header.id);
-    put(line, "\tNumEntries: ");
-    put(line, header.numEntries);
-    put(line, "\nIndex Offset: ");
-    put(line, header.indexStart);
-    put(line, "\nBlock Size: ");
-    put(line, header.blockSize);
-    put(line, "\n");
-    std::fwrite(line.text.data(), 1, line.size, out);
+void flushListing(ListingBuffer& listing) {
+    std::fwrite(listing.text.data(), 1, listing.size, listing.out);
+    listing.size = 0;
+}
+
+void printBankHeader(const BNKHEAD& header, ListingBuffer& listing) {
+    if (listing.text.size() - listing.size < kBankBlockCapacity) {
+        flushListing(listing);
+    }
+    put(listing, "\nBank Information:\n");
+    put(listing, "\nBank Name: ");
+    put(listing, header.bnkName);
+    put(listing, "\nBank ID: ");
+    put(listing, header.id);
+    put(listing, "\tNumEntries: ");
+    put(listing, header.numEntries);
+    put(listing, "\nIndex Offset: ");
+    put(listing, header.indexStart);
+    put(listing, "\nBlock Size: ");
+    put(listing, header.blockSize);
+    put(listing, "\n");
 }

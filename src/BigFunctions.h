@@ -106,4 +106,15 @@ std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t>
                                    ArchiveStream& input, NameStore& names, std::FILE* out);
 void getBank(std::int32_t bnkAddr, std::span<std::uint8_t> buf, ArchiveStream& input,
              std::FILE* out);
-void printBankHeader(const BNKHEAD& header, std::FILE* out);
+
+// Listing text gathered in one large block and written out whenever another
+// bank's block might not fit, so a long listing costs few writes.
+struct ListingBuffer {
+    std::FILE* out = nullptr;
+    std::vector<char> text;
+    std::size_t size = 0;  // characters gathered so far
+};
+
+// Adds one bank's seven-line block to the listing.
+void printBankHeader(const BNKHEAD& header, ListingBuffer& listing);
+void flushListing(ListingBuffer& listing);
