@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,13 +25,14 @@ std::string makeArchive(const std::string& dir, int banks) {
     fixture::ArchiveSpec spec;
     spec.banks.reserve(static_cast<std::size_t>(banks));
     for (int index = 0; index < banks; ++index) {
-        char name[16];
-        std::snprintf(name, sizeof name, "bank_%07d", index);  // 12 characters
-        spec.banks.push_back({name, index, index % 977, 4096 + 64 * index, 256, 2048});
+        std::array<char, 16> name{};
+        std::snprintf(name.data(), name.size(), "bank_%07d", index);  // 12 characters
+        spec.banks.push_back({name.data(), index, index % 977, 4096 + 64 * index, 256, 2048});
     }
-    const std::string file = "b" + std::to_string(banks) + ".big";
-    fixture::writeFile(dir + "/" + file, fixture::buildArchive(spec));
-    return file;
+    std::array<char, 32> file{};
+    std::snprintf(file.data(), file.size(), "b%d.big", banks);
+    fixture::writeFile(dir + "/" + file.data(), fixture::buildArchive(spec));
+    return file.data();
 }
 
 // One warm-up, then kRuns timed runs; the median time and the largest peak.
@@ -71,6 +73,7 @@ int main() {
                 "median", "per bank", "peak RSS", "B/bank", "vs floor");
     double previous = 0;
     double ratio = 0;
+    double ratioBeyondStart = 0;
     for (const int banks : {100000, 1000000}) {
         const std::string archive = makeArchive(dir, banks);
         const std::string listing = "listing" + std::to_string(banks) + ".txt";
@@ -98,12 +101,15 @@ int main() {
                     floor.medianSeconds * 1e3, floor.medianSeconds * 1e9 / banks);
         if (previous > 0) {
             ratio = run.medianSeconds / previous;
+            ratioBeyondStart = (run.medianSeconds - fixed.medianSeconds) /
+                               (previous - fixed.medianSeconds);
         }
         previous = run.medianSeconds;
         unlink((dir + "/" + archive).c_str());
         unlink((dir + "/" + listing).c_str());
     }
     std::printf("\ntime ratio 1,000,000 / 100,000 banks: %.2f (linear: 10)\n", ratio);
+    std::printf("the same beyond the empty archive's start-up time: %.2f\n", ratioBeyondStart);
     unlink((dir + "/empty.big").c_str());
     rmdir(dir.c_str());
     return 0;

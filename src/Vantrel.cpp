@@ -15,7 +15,6 @@ constexpr const char* kPrompt = "Welcome to Vantrel! Please enter a filename: ";
 // At most 28 characters of the typed line become the name.
 constexpr std::size_t kFileNameField = 30;
 constexpr int kFileNameLimit = 29;  // characters read, terminator included
-constexpr std::size_t kStdoutBuffer = std::size_t{1} << 20;
 
 // Inspects one archive, from opening to listing. Failures throw ArchiveError.
 void unpack(const char* fileName, std::FILE* out) {
@@ -30,9 +29,6 @@ void unpack(const char* fileName, std::FILE* out) {
 }  // namespace
 
 int main() {
-    // The listing can run to many megabytes; write it in large pieces.
-    std::setvbuf(stdout, nullptr, _IOFBF, kStdoutBuffer);
-
     std::fputs(kPrompt, stdout);
     std::fflush(stdout);
 
