@@ -117,11 +117,12 @@ void getBank(std::int32_t bnkAddr, std::span<std::uint8_t> buf, ArchiveStream& i
     NameStore names;
     std::vector<BNKHEAD> table = getBankHeader(bnkAddr, buf, input, names, out);
 
-    std::vector<BANK> banks(table.size());
+    std::vector<BANK> banks;
+    banks.reserve(table.size());
     ListingBuffer listing{out, std::vector<char>(kListingBufferSize)};
-    for (std::size_t index = 0; index < table.size(); ++index) {
-        banks[index].header = table[index];
-        printBankHeader(banks[index].header, listing);
+    for (const BNKHEAD& record : table) {
+        banks.push_back(BANK{record, nullptr});
+        printBankHeader(banks.back().header, listing);
     }
     flushListing(listing);
 }
