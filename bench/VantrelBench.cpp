@@ -69,8 +69,8 @@ int main() {
     std::printf("empty archive: %.2f ms, peak RSS %.1f MiB\n\n", fixed.medianSeconds * 1e3,
                 static_cast<double>(fixed.peakRssKiB) / 1024.0);
 
-    std::printf("%10s %10s %10s %9s %10s %12s %9s %9s\n", "banks", "archive", "listing",
-                "median", "per bank", "peak RSS", "B/bank", "vs floor");
+    std::printf("%10s %10s %10s %9s %10s %12s %9s %9s\n", "banks", "archive", "listing", "median",
+                "per bank", "peak RSS", "B/bank", "vs floor");
     double previous = 0;
     double ratio = 0;
     double ratioBeyondStart = 0;
@@ -101,8 +101,8 @@ int main() {
                     floor.medianSeconds * 1e3, floor.medianSeconds * 1e9 / banks);
         if (previous > 0) {
             ratio = run.medianSeconds / previous;
-            ratioBeyondStart = (run.medianSeconds - fixed.medianSeconds) /
-                               (previous - fixed.medianSeconds);
+            ratioBeyondStart =
+                (run.medianSeconds - fixed.medianSeconds) / (previous - fixed.medianSeconds);
         }
         previous = run.medianSeconds;
         unlink((dir + "/" + archive).c_str());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ArchiveBuilder.h"
+#include "Corpus.h"
 #include "RunProgram.h"
 
 namespace {
@@ -245,22 +246,23 @@ INSTANTIATE_TEST_SUITE_P(
                     listing(withBanks({{"a", 1, 2, 3, 4, 5}})), 0)),
     caseName);
 
-// Damaged copies of a two-bank archive.
-const fixture::ArchiveSpec kTwoBanks = withBanks({{"first", 1, 2, 3, 4, 5}, kNext});
-const std::string kTwoBankBytes = fixture::buildArchive(kTwoBanks);
-// Offsets: table at 16, count 4 bytes, "first" entry 27 bytes, "next" entry 26 bytes.
-constexpr std::size_t kSecondName = 16 + 4 + 27;
+// The damaged archives, each named for its defect, and what each must print.
+struct DamagedCase {
+    const char* defect;
+    std::string out;  // after the prompt line
+};
 
-fixture::ArchiveSpec atAddress(std::int32_t bnkAddr) {
-    auto spec = kTwoBanks;
-    spec.bnkAddr = bnkAddr;
-    return spec;
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.defect;
 }
 
-fixture::ArchiveSpec withCount(std::int32_t count) {
-    auto spec = kTwoBanks;
-    spec.count = count;
-    return spec;
+class DamagedTable : public testing::TestWithParam<DamagedCase> {};
+
+TEST_P(DamagedTable, PrintsTheHeaderThenOneMessage) {
+    const auto& c = GetParam();
+    const auto result = runIn({{"a.big", fixture::damagedArchive(c.defect)}}, "a.big\n");
+    EXPECT_EQ(result.out, kPrompt + c.out);
+    EXPECT_EQ(result.status, 1);
 }
 
 std::string badAddress(std::int32_t bnkAddr) {
@@ -268,36 +270,26 @@ std::string badAddress(std::int32_t bnkAddr) {
 }
 
 const std::string kTruncated = headerLines(1, 16, 0) + "IO Error: Bank table is truncated";
+constexpr std::int32_t kTwoBanksSize = 16 + 4 + 27 + 26;
 
 INSTANTIATE_TEST_SUITE_P(
-    DamagedTable, CliTable,
-    testing::Values(
-        archiveCase("address_negative", fixture::buildArchive(atAddress(-1)), badAddress(-1), 1),
-        archiveCase("address_most_negative", fixture::buildArchive(atAddress(INT32_MIN)),
-                    badAddress(INT32_MIN), 1),
-        archiveCase(
-            "address_at_end_of_file",
-            fixture::buildArchive(atAddress(static_cast<std::int32_t>(kTwoBankBytes.size()))),
-            badAddress(static_cast<std::int32_t>(kTwoBankBytes.size())), 1),
-        archiveCase("address_three_bytes_before_end",
-                    fixture::buildArchive(atAddress(static_cast<std::int32_t>(kTwoBankBytes.size() -
-                                                                              3))),
-                    badAddress(static_cast<std::int32_t>(kTwoBankBytes.size() - 3)), 1),
-        archiveCase("address_far_past_end", fixture::buildArchive(atAddress(INT32_MAX)),
-                    badAddress(INT32_MAX), 1),
-        archiveCase("header_only_no_table", headerOnly(), badAddress(16), 1),
-        archiveCase("count_promises_one_more", fixture::buildArchive(withCount(3)), kTruncated, 1),
-        archiveCase("count_huge", fixture::buildArchive(withCount(INT32_MAX)), kTruncated, 1),
-        archiveCase("count_more_than_follow_but_bytes_remain",
-                    fixture::buildArchive(withCount(3)) + std::string(100, 'g'), kTruncated, 1),
-        archiveCase("end_inside_second_name", kTwoBankBytes.substr(0, kSecondName + 2), kTruncated,
-                    1),
-        archiveCase("end_before_skipped_byte", kTwoBankBytes.substr(0, kSecondName + 5), kTruncated,
-                    1),
-        archiveCase("end_inside_fields", kTwoBankBytes.substr(0, kTwoBankBytes.size() - 1),
-                    kTruncated, 1),
-        archiveCase("end_inside_count", kTwoBankBytes.substr(0, 18), badAddress(16), 1)),
-    caseName);
+    Defects, DamagedTable,
+    testing::Values(DamagedCase{"header_only_no_table", badAddress(16)},
+                    DamagedCase{"address_negative", badAddress(-1)},
+                    DamagedCase{"address_most_negative", badAddress(INT32_MIN)},
+                    DamagedCase{"address_at_end_of_file", badAddress(kTwoBanksSize)},
+                    DamagedCase{"address_three_bytes_before_end", badAddress(kTwoBanksSize - 3)},
+                    DamagedCase{"address_far_past_end", badAddress(INT32_MAX)},
+                    DamagedCase{"end_inside_count", badAddress(16)},
+                    DamagedCase{"count_promises_one_more", kTruncated},
+                    DamagedCase{"count_huge", kTruncated},
+                    DamagedCase{"count_more_than_follow_but_bytes_remain", kTruncated},
+                    DamagedCase{"end_inside_second_name", kTruncated},
+                    DamagedCase{"end_before_skipped_byte", kTruncated},
+                    DamagedCase{"end_inside_fields", kTruncated}),
+    [](const testing::TestParamInfo<DamagedCase>& param) {
+        return std::string(param.param.defect);
+    });
 
 TEST(Cli, ListsTheShippedSample) {
     fixture::RunOptions options;
@@ -346,7 +338,7 @@ TEST(Cli, HugeCountFailsAtOnceInLittleMemory) {
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
 #else
     // 100 bytes whose count claims 2147483647 entries.
-    auto bytes = fixture::buildArchive(withCount(INT32_MAX));
+    auto bytes = fixture::damagedArchive("count_huge");
     bytes.resize(100, 'q');
     const std::string dir = fixture::makeTempDir();
     fixture::writeFile(dir + "/a.big", bytes);
@@ -360,7 +352,8 @@ TEST(Cli, HugeCountFailsAtOnceInLittleMemory) {
 }
 
 TEST(Cli, ShippedSampleIsWhatTheBuilderMakes) {
-    EXPECT_EQ(fixture::readFile(VANTREL_SOURCE_DIR "/examples/sample.big"), fixture::buildArchive(fixture::sampleSpec()));
+    EXPECT_EQ(fixture::readFile(VANTREL_SOURCE_DIR "/examples/sample.big"),
+              fixture::buildArchive(fixture::sampleSpec()));
 }
 
 TEST(Cli, UnwritableOutputIsNotSuccess) {

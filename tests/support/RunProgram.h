@@ -10,9 +10,9 @@
 namespace fixture {
 
 struct RunResult {
-    std::string out;  // every byte of standard output
-    std::string err;  // every byte of standard error
-    int status = -1;  // exit status, or 128 + signal number when killed
+    std::string out;      // every byte of standard output
+    std::string err;      // every byte of standard error
+    int status = -1;      // exit status, or 128 + signal number when killed
     double seconds = 0;   // wall time from start to exit
     long peakRssKiB = 0;  // the child's peak resident memory
 };

@@ -1,0 +1,85 @@
+// The program at a real terminal: the prompt must show before any input is
+// typed, so an unflushed prompt fails this test.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Reads from the terminal until `until` shows up (with an empty `until`, until
+// the program closes the terminal), or the deadline passes.
+void readUntil(int master, std::string& seen, const std::string& until,
+               Clock::time_point deadline) {
+    std::array<char, 4096> chunk{};
+    while ((until.empty() || seen.find(until) == std::string::npos) && Clock::now() < deadline) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) {
+            continue;
+        }
+        const auto got = read(master, chunk.data(), chunk.size());
+        if (got <= 0) {
+            return;  // the program has closed the terminal
+        }
+        seen.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+}
+
+std::string withoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+TEST(Terminal, PromptShowsBeforeInputAndTheSampleIsListed) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slaveName = ptsname(master);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid();
+        const int slave = open(slaveName.c_str(), O_RDWR);
+        if (slave < 0 || dup2(slave, STDIN_FILENO) < 0 || dup2(slave, STDOUT_FILENO) < 0 ||
+            dup2(slave, STDERR_FILENO) < 0 || chdir(VANTREL_SOURCE_DIR) != 0) {
+            _exit(127);
+        }
+        close(master);
+        execl(VANTREL_EXE, VANTREL_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const std::string prompt = "Welcome to Vantrel! Please enter a filename: ";
+    std::string seen;
+    readUntil(master, seen, prompt, deadline);
+    ASSERT_EQ(seen, prompt) << "the prompt did not appear before input was typed";
+
+    const std::string typed = "examples/sample.big\n";
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    readUntil(master, seen, "", deadline);  // the terminal's echo, then the listing
+    close(master);
+
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = withoutCarriageReturns(seen);
+    EXPECT_EQ(text.substr(0, prompt.size() + typed.size() + 1), prompt + typed + "\n");
+    EXPECT_NE(text.find("\nRETURNING FROM FUNCTION\n"), std::string::npos);
+    EXPECT_TRUE(
+        text.ends_with("Bank Name: voices\nBank ID: 3\tNumEntries: 38\n"
+                       "Index Offset: 2144\nBlock Size: 1024\n"));
+}
+
+}  // namespace

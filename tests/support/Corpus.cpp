@@ -1,0 +1,82 @@
+#include "Corpus.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "ArchiveBuilder.h"
+
+namespace fixture {
+
+namespace {
+
+// Two banks: the table at 16 holds a 4-byte count, a 27-byte entry ("first")
+// and a 26-byte entry ("next").
+ArchiveSpec twoBanks() {
+    ArchiveSpec spec;
+    spec.banks = {{"first", 1, 2, 3, 4, 5}, {"next", 9, 8, 7, 6, 5}};
+    return spec;
+}
+constexpr std::size_t kSecondName = 16 + 4 + 27;
+
+std::string atAddress(std::int32_t bnkAddr) {
+    auto spec = twoBanks();
+    spec.bnkAddr = bnkAddr;
+    return buildArchive(spec);
+}
+
+std::string withCount(std::int32_t count) {
+    auto spec = twoBanks();
+    spec.count = count;
+    return buildArchive(spec);
+}
+
+}  // namespace
+
+std::vector<NamedArchive> soundArchives() {
+    ArchiveSpec longNames;
+    longNames.banks = {{std::string(50, 'n'), 1, 2, 3, 4, 5},
+                       {std::string(60, 'o'), -1, INT32_MIN, INT32_MAX, 0, -2},
+                       {"", 0, 0, 0, 0, 0}};
+    ArchiveSpec gap = twoBanks();
+    gap.gap = 100;
+    return {
+        {"sample", buildArchive(sampleSpec())},   {"empty_table", buildArchive({})},
+        {"two_banks", buildArchive(twoBanks())},  {"long_and_empty_names", buildArchive(longNames)},
+        {"table_after_a_gap", buildArchive(gap)}, {"count_negative", withCount(-1)},
+    };
+}
+
+std::vector<NamedArchive> damagedArchives() {
+    const std::string whole = buildArchive(twoBanks());
+    const auto end = static_cast<std::int32_t>(whole.size());
+    ArchiveSpec lowerCase;
+    lowerCase.signature = "bigb";
+    return {
+        {"header_short_15", whole.substr(0, 15)},
+        {"signature_lower_case", buildArchive(lowerCase)},
+        {"header_only_no_table", whole.substr(0, 16)},
+        {"address_negative", atAddress(-1)},
+        {"address_most_negative", atAddress(INT32_MIN)},
+        {"address_at_end_of_file", atAddress(end)},
+        {"address_three_bytes_before_end", atAddress(end - 3)},
+        {"address_far_past_end", atAddress(INT32_MAX)},
+        {"end_inside_count", whole.substr(0, 18)},
+        {"count_promises_one_more", withCount(3)},
+        {"count_huge", withCount(INT32_MAX)},
+        {"count_more_than_follow_but_bytes_remain", withCount(3) + std::string(100, 'g')},
+        {"end_inside_second_name", whole.substr(0, kSecondName + 2)},
+        {"end_before_skipped_byte", whole.substr(0, kSecondName + 5)},
+        {"end_inside_fields", whole.substr(0, whole.size() - 1)},
+    };
+}
+
+std::string damagedArchive(const std::string& name) {
+    for (auto& archive : damagedArchives()) {
+        if (archive.name == name) {
+            return std::move(archive.bytes);
+        }
+    }
+    throw std::invalid_argument("no damaged archive named " + name);
+}
+
+}  // namespace fixture
