@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -33,8 +32,8 @@ void put(ListingBuffer& listing, std::string_view part) {
 }
 
 void put(ListingBuffer& listing, std::int32_t value) {
-    char* const next = listing.text.data() + listing.size;
-    const auto result = std::to_chars(next, next + kBankBlockCapacity, value);
+    const auto result = std::to_chars(listing.text.data() + listing.size,
+                                      listing.text.data() + listing.text.size(), value);
     listing.size = static_cast<std::size_t>(result.ptr - listing.text.data());
 }
 

@@ -27,6 +27,7 @@ inline constexpr const char* kIoError = "IO Error";
 inline constexpr const char* kWrongFileType = "Error: Wrong File Type!";
 inline constexpr const char* kBadBankTableAddress = "IO Error: Bad bank table address";
 inline constexpr const char* kBankTableTruncated = "IO Error: Bank table is truncated";
+inline constexpr const char* kOutOfMemory = "Error: Out of memory";
 
 struct FileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }

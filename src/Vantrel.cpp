@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "BigFunctions.h"
@@ -45,6 +46,10 @@ int main() {
         unpack(fileName.data(), stdout);
     } catch (const ArchiveError& error) {
         std::fputs(error.what(), stdout);
+        status = 1;
+    } catch (const std::bad_alloc&) {
+        // A sound table too large for this machine's memory.
+        std::fputs(kOutOfMemory, stdout);
         status = 1;
     }
     // A listing that could not be written is not a success.

@@ -358,12 +358,33 @@ TEST(Cli, ShippedSampleIsWhatTheBuilderMakes) {
 
 TEST(Cli, UnwritableOutputIsNotSuccess) {
     const std::string dir = fixture::makeTempDir();
-    fixture::writeFile(dir + "/a.big", headerOnly());
+    fixture::writeFile(dir + "/a.big", emptyArchive());
     fixture::RunOptions options;
     options.workDir = dir;
     options.stdoutPath = "/dev/full";
     const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
     EXPECT_EQ(result.status, 1);
+}
+
+TEST(Cli, TableTooLargeForMemoryIsReportedNotACrash) {
+#ifdef VANTREL_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
+    // A sound table of 600,000 banks needs some 60 MB to hold; allow less.
+    fixture::ArchiveSpec spec;
+    spec.banks.assign(600000, fixture::BankSpec{"bank", 1, 2, 3, 4, 5});
+    const std::string dir = fixture::makeTempDir();
+    fixture::writeFile(dir + "/a.big", fixture::buildArchive(spec));
+    fixture::RunOptions options;
+    options.workDir = dir;
+    options.addressSpaceLimit = std::uint64_t{40} << 20;
+    const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
+    // Which allocation fails first depends on the machine; no bank is listed.
+    EXPECT_TRUE(result.out.starts_with(kPrompt + headerLines(1, 16, 0))) << result.out;
+    EXPECT_TRUE(result.out.ends_with("\nError: Out of memory")) << result.out;
+    EXPECT_EQ(result.out.find("Bank Information:"), std::string::npos);
+    EXPECT_EQ(result.status, 1);
+#endif
 }
 
 }  // namespace
