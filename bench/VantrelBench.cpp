@@ -1,7 +1,5 @@
 // Times the real vantrel on archives of 100,000 and 1,000,000 banks and
 // reports its speed and memory next to the I/O floor of the same bytes.
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -58,7 +56,8 @@ Figures measure(const std::string& program, const std::string& input,
 }  // namespace
 
 int main() {
-    const std::string dir = fixture::makeTempDir();
+    const fixture::TempDir scratch;
+    const std::string& dir = scratch.path;
     fixture::RunOptions toNull;
     toNull.workDir = dir;
     toNull.stdoutPath = "/dev/null";
@@ -105,12 +104,10 @@ int main() {
                 (run.medianSeconds - fixed.medianSeconds) / (previous - fixed.medianSeconds);
         }
         previous = run.medianSeconds;
-        unlink((dir + "/" + archive).c_str());
-        unlink((dir + "/" + listing).c_str());
+        std::remove((dir + "/" + archive).c_str());
+        std::remove((dir + "/" + listing).c_str());
     }
     std::printf("\ntime ratio 1,000,000 / 100,000 banks: %.2f (linear: 10)\n", ratio);
     std::printf("the same beyond the empty archive's start-up time: %.2f\n", ratioBeyondStart);
-    unlink((dir + "/empty.big").c_str());
-    rmdir(dir.c_str());
     return 0;
 }

@@ -40,16 +40,16 @@ std::string caseName(const testing::TestParamInfo<CliCase>& info) {
 }
 
 fixture::RunResult runIn(const std::vector<File>& files, const std::string& typed) {
-    const std::string dir = fixture::makeTempDir();
+    const fixture::TempDir dir;
     for (const auto& file : files) {
         if (file.name.back() == '/') {
-            mkdir((dir + "/" + file.name).c_str(), 0755);
+            mkdir((dir.path + "/" + file.name).c_str(), 0755);
         } else {
-            fixture::writeFile(dir + "/" + file.name, file.bytes);
+            fixture::writeFile(dir.path + "/" + file.name, file.bytes);
         }
     }
     fixture::RunOptions options;
-    options.workDir = dir;
+    options.workDir = dir.path;
     return fixture::runProgram(VANTREL_EXE, typed, options);
 }
 
@@ -340,10 +340,10 @@ TEST(Cli, HugeCountFailsAtOnceInLittleMemory) {
     // 100 bytes whose count claims 2147483647 entries.
     auto bytes = fixture::damagedArchive("count_huge");
     bytes.resize(100, 'q');
-    const std::string dir = fixture::makeTempDir();
-    fixture::writeFile(dir + "/a.big", bytes);
+    const fixture::TempDir dir;
+    fixture::writeFile(dir.path + "/a.big", bytes);
     fixture::RunOptions options;
-    options.workDir = dir;
+    options.workDir = dir.path;
     options.addressSpaceLimit = std::uint64_t{64} << 20;
     const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
     EXPECT_EQ(result.out, kPrompt + kTruncated);
@@ -357,10 +357,10 @@ TEST(Cli, ShippedSampleIsWhatTheBuilderMakes) {
 }
 
 TEST(Cli, UnwritableOutputIsNotSuccess) {
-    const std::string dir = fixture::makeTempDir();
-    fixture::writeFile(dir + "/a.big", emptyArchive());
+    const fixture::TempDir dir;
+    fixture::writeFile(dir.path + "/a.big", emptyArchive());
     fixture::RunOptions options;
-    options.workDir = dir;
+    options.workDir = dir.path;
     options.stdoutPath = "/dev/full";
     const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
     EXPECT_EQ(result.status, 1);
@@ -373,10 +373,10 @@ TEST(Cli, TableTooLargeForMemoryIsReportedNotACrash) {
     // A sound table of 600,000 banks needs some 60 MB to hold; allow less.
     fixture::ArchiveSpec spec;
     spec.banks.assign(600000, fixture::BankSpec{"bank", 1, 2, 3, 4, 5});
-    const std::string dir = fixture::makeTempDir();
-    fixture::writeFile(dir + "/a.big", fixture::buildArchive(spec));
+    const fixture::TempDir dir;
+    fixture::writeFile(dir.path + "/a.big", fixture::buildArchive(spec));
     fixture::RunOptions options;
-    options.workDir = dir;
+    options.workDir = dir.path;
     options.addressSpaceLimit = std::uint64_t{40} << 20;
     const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
     // Which allocation fails first depends on the machine; no bank is listed.

@@ -16,11 +16,12 @@ using namespace std::string_literals;
 
 // A valid 16-byte header followed by payload, opened; the stream stands at 16.
 struct OpenedArchive {
+    fixture::TempDir dir;
     std::vector<std::uint8_t> buf = std::vector<std::uint8_t>(kScratchSize);
     ArchiveStream input;
 
     explicit OpenedArchive(const std::string& payload) {
-        const std::string path = fixture::makeTempDir() + "/archive";
+        const std::string path = dir.path + "/archive";
         fixture::ArchiveSpec spec;
         std::string bytes = fixture::buildArchive(spec).substr(0, kHeaderSize) + payload;
         fixture::writeFile(path, bytes);

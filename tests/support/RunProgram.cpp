@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -55,7 +56,7 @@ std::string drain(int fd) {
 
 }  // namespace
 
-std::string makeTempDir() {
+TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/vantrel-test-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -63,14 +64,19 @@ std::string makeTempDir() {
     if (mkdtemp(name.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
-    return name.data();
+    path = name.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
 }
 
 RunResult runProgram(const std::string& program, const std::string& input,
                      const RunOptions& options) {
     // Standard input comes from a file, so the child may stop reading it early.
-    const std::string inputDir = makeTempDir();
-    const std::string inputPath = inputDir + "/stdin";
+    const TempDir inputDir;
+    const std::string inputPath = inputDir.path + "/stdin";
     writeFile(inputPath, input);
 
     std::array<int, 2> outPipe{};
@@ -106,8 +112,6 @@ RunResult runProgram(const std::string& program, const std::string& input,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.peakRssKiB = usage.ru_maxrss;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    unlink(inputPath.c_str());
-    rmdir(inputDir.c_str());
     return result;
 }
 

@@ -27,7 +27,17 @@ struct RunOptions {
 RunResult runProgram(const std::string& program, const std::string& input,
                      const RunOptions& options = {});
 
-// A fresh, empty directory under the test's temporary directory.
-std::string makeTempDir();
+// A fresh, empty directory under $TMPDIR (or /tmp), removed with all it holds
+// when this goes out of scope.
+struct TempDir {
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    TempDir(TempDir&&) = delete;
+    TempDir& operator=(TempDir&&) = delete;
+
+    std::string path;
+};
 
 }  // namespace fixture
