@@ -14,10 +14,29 @@ namespace {
 
 constexpr int kRuns = 5;
 
-struct Figures {
-    double medianSeconds = 0;
+// One command that is timed: a program with its standard input and options.
+struct Subject {
+    std::string program;
+    std::string input;
+    fixture::RunOptions options;
+    std::vector<double> seconds;
     long peakRssKiB = 0;
 };
+
+void runOnce(Subject& subject) {
+    const auto result = fixture::runProgram(subject.program, subject.input, subject.options);
+    if (result.status != 0) {
+        std::fprintf(stderr, "%s exited with %d\n", subject.program.c_str(), result.status);
+        std::exit(1);
+    }
+    subject.seconds.push_back(result.seconds);
+    subject.peakRssKiB = std::max(subject.peakRssKiB, result.peakRssKiB);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 std::string makeArchive(const std::string& dir, int banks) {
     fixture::ArchiveSpec spec;
@@ -33,24 +52,34 @@ std::string makeArchive(const std::string& dir, int banks) {
     return file.data();
 }
 
-// One warm-up, then kRuns timed runs; the median time and the largest peak.
-Figures measure(const std::string& program, const std::string& input,
-                const fixture::RunOptions& options) {
-    (void)fixture::runProgram(program, input, options);
-    std::vector<double> times;
-    Figures figures;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto result = fixture::runProgram(program, input, options);
-        if (result.status != 0) {
-            std::fprintf(stderr, "%s exited with %d\n", program.c_str(), result.status);
-            std::exit(1);
-        }
-        times.push_back(result.seconds);
-        figures.peakRssKiB = std::max(figures.peakRssKiB, result.peakRssKiB);
-    }
-    std::sort(times.begin(), times.end());
-    figures.medianSeconds = times[kRuns / 2];
-    return figures;
+// The archive, its listing, the program on it and the I/O floor: `cat` reading
+// the archive and writing the listing's bytes.
+struct Size {
+    int banks = 0;
+    std::size_t archiveBytes = 0;
+    std::size_t listingBytes = 0;
+    Subject vantrel;
+    Subject floor;
+};
+
+Size prepare(const std::string& dir, int banks, const fixture::RunOptions& toNull) {
+    Size size;
+    size.banks = banks;
+    const std::string archive = makeArchive(dir, banks);
+    const std::string listing = "listing" + std::to_string(banks) + ".txt";
+    fixture::RunOptions toFile = toNull;
+    toFile.stdoutPath = dir + "/" + listing;
+    (void)fixture::runProgram(VANTREL_EXE, archive + "\n", toFile);
+    size.archiveBytes = fixture::readFile(dir + "/" + archive).size();
+    size.listingBytes = fixture::readFile(dir + "/" + listing).size();
+    size.vantrel = Subject{VANTREL_EXE, archive + "\n", toNull, {}, 0};
+    size.floor = Subject{"/bin/cat", "", toNull, {}, 0};
+    size.floor.options.args = {archive, listing};
+    return size;
+}
+
+double toMiB(long kib) {
+    return static_cast<double>(kib) / 1024.0;
 }
 
 }  // namespace
@@ -62,52 +91,52 @@ int main() {
     toNull.workDir = dir;
     toNull.stdoutPath = "/dev/null";
 
-    // What the program costs with nothing to list: the fixed part of memory.
+    // The program with nothing to list: its fixed start-up time and memory.
     fixture::writeFile(dir + "/empty.big", fixture::buildArchive({}));
-    const auto fixed = measure(VANTREL_EXE, "empty.big\n", toNull);
-    std::printf("empty archive: %.2f ms, peak RSS %.1f MiB\n\n", fixed.medianSeconds * 1e3,
-                static_cast<double>(fixed.peakRssKiB) / 1024.0);
+    Subject empty{VANTREL_EXE, "empty.big\n", toNull, {}, 0};
+    std::vector<Size> sizes;
+    sizes.push_back(prepare(dir, 100000, toNull));
+    sizes.push_back(prepare(dir, 1000000, toNull));
 
+    // A warm-up each, then the runs interleaved, so that a change in the
+    // machine's speed during the benchmark touches every figure alike.
+    std::vector<Subject*> subjects{&empty};
+    for (auto& size : sizes) {
+        subjects.push_back(&size.vantrel);
+        subjects.push_back(&size.floor);
+    }
+    for (Subject* subject : subjects) {
+        runOnce(*subject);
+        subject->seconds.clear();
+    }
+    for (int run = 0; run < kRuns; ++run) {
+        for (Subject* subject : subjects) {
+            runOnce(*subject);
+        }
+    }
+
+    const double fixed = median(empty.seconds);
+    std::printf("empty archive: %.2f ms, peak RSS %.1f MiB (%d runs, medians)\n\n", fixed * 1e3,
+                toMiB(empty.peakRssKiB), kRuns);
     std::printf("%10s %10s %10s %9s %10s %12s %9s %9s\n", "banks", "archive", "listing", "median",
                 "per bank", "peak RSS", "B/bank", "vs floor");
-    double previous = 0;
-    double ratio = 0;
-    double ratioBeyondStart = 0;
-    for (const int banks : {100000, 1000000}) {
-        const std::string archive = makeArchive(dir, banks);
-        const std::string listing = "listing" + std::to_string(banks) + ".txt";
-        fixture::RunOptions toFile = toNull;
-        toFile.stdoutPath = dir + "/" + listing;
-        (void)fixture::runProgram(VANTREL_EXE, archive + "\n", toFile);
-
-        const auto run = measure(VANTREL_EXE, archive + "\n", toNull);
-        // The I/O floor: reading the archive and writing the listing's bytes.
-        fixture::RunOptions cat = toNull;
-        cat.args = {archive, listing};
-        const auto floor = measure("/bin/cat", "", cat);
-
-        const auto archiveBytes = fixture::readFile(dir + "/" + archive).size();
-        const auto listingBytes = fixture::readFile(dir + "/" + listing).size();
-        const double perBankNs = run.medianSeconds * 1e9 / banks;
+    for (const auto& size : sizes) {
+        const double seconds = median(size.vantrel.seconds);
+        const double floor = median(size.floor.seconds);
         const double bytesPerBank =
-            static_cast<double>(run.peakRssKiB - fixed.peakRssKiB) * 1024.0 / banks;
-        std::printf("%10d %8.1fMB %8.1fMB %7.1fms %8.0fns %10.1fMiB %9.1f %8.2fx\n", banks,
-                    static_cast<double>(archiveBytes) / 1e6,
-                    static_cast<double>(listingBytes) / 1e6, run.medianSeconds * 1e3, perBankNs,
-                    static_cast<double>(run.peakRssKiB) / 1024.0, bytesPerBank,
-                    run.medianSeconds / floor.medianSeconds);
+            static_cast<double>(size.vantrel.peakRssKiB - empty.peakRssKiB) * 1024.0 / size.banks;
+        std::printf("%10d %8.1fMB %8.1fMB %7.1fms %8.0fns %10.1fMiB %9.1f %8.2fx\n", size.banks,
+                    static_cast<double>(size.archiveBytes) / 1e6,
+                    static_cast<double>(size.listingBytes) / 1e6, seconds * 1e3,
+                    seconds * 1e9 / size.banks, toMiB(size.vantrel.peakRssKiB), bytesPerBank,
+                    seconds / floor);
         std::printf("%10s I/O floor (cat archive listing): %.1f ms, %.0f ns per bank\n", "",
-                    floor.medianSeconds * 1e3, floor.medianSeconds * 1e9 / banks);
-        if (previous > 0) {
-            ratio = run.medianSeconds / previous;
-            ratioBeyondStart =
-                (run.medianSeconds - fixed.medianSeconds) / (previous - fixed.medianSeconds);
-        }
-        previous = run.medianSeconds;
-        std::remove((dir + "/" + archive).c_str());
-        std::remove((dir + "/" + listing).c_str());
+                    floor * 1e3, floor * 1e9 / size.banks);
     }
-    std::printf("\ntime ratio 1,000,000 / 100,000 banks: %.2f (linear: 10)\n", ratio);
-    std::printf("the same beyond the empty archive's start-up time: %.2f\n", ratioBeyondStart);
+    const double small = median(sizes[0].vantrel.seconds);
+    const double large = median(sizes[1].vantrel.seconds);
+    std::printf("\ntime ratio 1,000,000 / 100,000 banks: %.2f (linear: 10)\n", large / small);
+    std::printf("the same beyond the empty archive's start-up time: %.2f\n",
+                (large - fixed) / (small - fixed));
     return 0;
 }
