@@ -37,8 +37,7 @@ void put(ListingBuffer& listing, std::int32_t value) {
     listing.size = static_cast<std::size_t>(result.ptr - listing.text.data());
 }
 
-}  // namespace
-
+// Room for size bytes at the end of the store; commitName keeps what was used.
 std::span<char> nameSlot(NameStore& names, std::size_t size) {
     if (names.blocks.empty() || kNameBlockSize - names.used < size) {
         names.blocks.emplace_back(kNameBlockSize);
@@ -50,6 +49,8 @@ std::span<char> nameSlot(NameStore& names, std::size_t size) {
 void commitName(NameStore& names, std::size_t size) {
     names.used += size;
 }
+
+}  // namespace
 
 void getHeader(std::span<const std::uint8_t> buf, HEADER& header) {
     std::copy_n(buf.begin() + kSignatureOffset, kSignatureSize, header.bigb.begin());

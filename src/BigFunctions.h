@@ -92,10 +92,6 @@ struct NameStore {
     std::size_t used = 0;  // bytes taken in the last block
 };
 
-// Room for size bytes at the end of the store; commitName keeps what was used.
-std::span<char> nameSlot(NameStore& names, std::size_t size);
-void commitName(NameStore& names, std::size_t size);
-
 void getHeader(std::span<const std::uint8_t> buf, HEADER& header);
 void printHeader(const HEADER& header, std::FILE* out);
 
