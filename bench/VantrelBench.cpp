@@ -39,16 +39,16 @@ double median(std::vector<double> values) {
 }
 
 std::string makeArchive(const std::string& dir, int banks) {
-    fixture::ArchiveSpec spec;
-    spec.banks.reserve(static_cast<std::size_t>(banks));
+    fixture::ArchiveSpec plan;
+    plan.banks.reserve(static_cast<std::size_t>(banks));
     for (int index = 0; index < banks; ++index) {
         std::array<char, 16> name{};
         std::snprintf(name.data(), name.size(), "bank_%07d", index);  // 12 characters
-        spec.banks.push_back({name.data(), index, index % 977, 4096 + 64 * index, 256, 2048});
+        plan.banks.push_back({name.data(), index, index % 977, 4096 + 64 * index, 256, 2048});
     }
     std::array<char, 32> file{};
     std::snprintf(file.data(), file.size(), "b%d.big", banks);
-    fixture::writeFile(dir + "/" + file.data(), fixture::buildArchive(spec));
+    fixture::writeFile(dir + "/" + file.data(), fixture::buildArchive(plan));
     return file.data();
 }
 

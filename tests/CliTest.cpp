@@ -64,9 +64,9 @@ TEST_P(CliTable, PrintsExactlyAndExits) {
 }
 
 std::string headerOnly(const std::string& signature = "BIGB") {
-    fixture::ArchiveSpec spec;
-    spec.signature = signature;
-    return fixture::buildArchive(spec).substr(0, 16);
+    fixture::ArchiveSpec plan;
+    plan.signature = signature;
+    return fixture::buildArchive(plan).substr(0, 16);
 }
 
 // The smallest complete archive: the header and an empty bank table.
@@ -168,10 +168,12 @@ std::string bankBlock(const std::string& name, std::int32_t id, std::int32_t num
            "\nBlock Size: " + std::to_string(blockSize) + "\n";
 }
 
-std::string listing(const fixture::ArchiveSpec& spec) {
+std::string listing(const fixture::ArchiveSpec& plan) {
     std::string out =
-        headerLines(spec.version, static_cast<std::int32_t>(16 + spec.gap), spec.unknown) + kTrace;
-    for (const auto& bank : spec.banks) {
+        headerLines(plan.version, static_cast<std::int32_t>(fixture::tableOffset(plan)),
+                    plan.unknown) +
+        kTrace;
+    for (const auto& bank : plan.banks) {
         out += bankBlock(bank.name.substr(0, 50), bank.id, bank.numEntries, bank.indexStart,
                          bank.blockSize);
     }
@@ -183,23 +185,23 @@ CliCase archiveCase(const char* label, const std::string& bytes, const std::stri
     return CliCase{label, {{"a.big", bytes}}, "a.big\n", out, status};
 }
 
-// A whole listing, checked against the builder's own spec.
-CliCase listingCase(const char* label, const fixture::ArchiveSpec& spec) {
-    return archiveCase(label, fixture::buildArchive(spec), listing(spec), 0);
+// A whole listing, checked against the builder's own plan.
+CliCase listingCase(const char* label, const fixture::ArchiveSpec& plan) {
+    return archiveCase(label, fixture::buildArchive(plan), listing(plan), 0);
 }
 
 fixture::ArchiveSpec withHeader(std::int32_t version, std::int32_t unknown) {
-    fixture::ArchiveSpec spec;
-    spec.version = version;
-    spec.unknown = unknown;
-    return spec;
+    fixture::ArchiveSpec plan;
+    plan.version = version;
+    plan.unknown = unknown;
+    return plan;
 }
 
 fixture::ArchiveSpec withBanks(std::vector<fixture::BankSpec> banks, std::size_t gap = 0) {
-    fixture::ArchiveSpec spec;
-    spec.banks = std::move(banks);
-    spec.gap = gap;
-    return spec;
+    fixture::ArchiveSpec plan;
+    plan.banks = std::move(banks);
+    plan.gap = gap;
+    return plan;
 }
 
 const fixture::BankSpec kNext{"next", 9, 8, 7, 6, 5};
@@ -216,15 +218,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         listingCase("count_zero", withBanks({})),
         archiveCase("count_negative", fixture::buildArchive([] {
-                        auto spec = withBanks({});
-                        spec.count = -3;
-                        return spec;
+                        auto plan = withBanks({});
+                        plan.count = -3;
+                        return plan;
                     }()),
                     headerLines(1, 16, 0) + kTrace, 0),
         archiveCase("count_most_negative", fixture::buildArchive([] {
-                        auto spec = withBanks({{"never", 1, 1, 1, 1, 1}});
-                        spec.count = INT32_MIN;
-                        return spec;
+                        auto plan = withBanks({{"never", 1, 1, 1, 1, 1}});
+                        plan.count = INT32_MIN;
+                        return plan;
                     }()),
                     headerLines(1, 16, 0) + kTrace, 0),
         listingCase("several_in_table_order", withBanks({{"zeta", 3, 30, 300, 3000, 30000},
@@ -371,10 +373,10 @@ TEST(Cli, TableTooLargeForMemoryIsReportedNotACrash) {
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
 #else
     // A sound table of 600,000 banks needs some 60 MB to hold; allow less.
-    fixture::ArchiveSpec spec;
-    spec.banks.assign(600000, fixture::BankSpec{"bank", 1, 2, 3, 4, 5});
+    fixture::ArchiveSpec plan;
+    plan.banks.assign(600000, fixture::BankSpec{"bank", 1, 2, 3, 4, 5});
     const fixture::TempDir dir;
-    fixture::writeFile(dir.path + "/a.big", fixture::buildArchive(spec));
+    fixture::writeFile(dir.path + "/a.big", fixture::buildArchive(plan));
     fixture::RunOptions options;
     options.workDir = dir.path;
     options.addressSpaceLimit = std::uint64_t{40} << 20;

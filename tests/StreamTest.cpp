@@ -22,8 +22,8 @@ struct OpenedArchive {
 
     explicit OpenedArchive(const std::string& payload) {
         const std::string path = dir.path + "/archive";
-        fixture::ArchiveSpec spec;
-        std::string bytes = fixture::buildArchive(spec).substr(0, kHeaderSize) + payload;
+        fixture::ArchiveSpec plan;
+        std::string bytes = fixture::buildArchive(plan).substr(0, kHeaderSize) + payload;
         fixture::writeFile(path, bytes);
         input = openBig(path.c_str(), buf);
     }

@@ -6,6 +6,8 @@
 
 namespace fixture {
 
+namespace {
+
 void appendInt32(std::string& bytes, std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8) {
@@ -23,34 +25,36 @@ void appendBank(std::string& bytes, const BankSpec& bank) {
     }
 }
 
-std::size_t tableOffset(const ArchiveSpec& spec) {
-    return 16 + spec.gap;
+}  // namespace
+
+std::size_t tableOffset(const ArchiveSpec& plan) {
+    return 16 + plan.gap;
 }
 
-std::string buildArchive(const ArchiveSpec& spec) {
-    std::string bytes = spec.signature;
+std::string buildArchive(const ArchiveSpec& plan) {
+    std::string bytes = plan.signature;
     bytes.resize(4, '\0');
-    appendInt32(bytes, spec.version);
-    appendInt32(bytes, spec.bnkAddr.value_or(static_cast<std::int32_t>(tableOffset(spec))));
-    appendInt32(bytes, spec.unknown);
-    bytes.append(spec.gap, '\xAA');
-    appendInt32(bytes, spec.count.value_or(static_cast<std::int32_t>(spec.banks.size())));
-    for (const auto& bank : spec.banks) {
+    appendInt32(bytes, plan.version);
+    appendInt32(bytes, plan.bnkAddr.value_or(static_cast<std::int32_t>(tableOffset(plan))));
+    appendInt32(bytes, plan.unknown);
+    bytes.append(plan.gap, '\xAA');
+    appendInt32(bytes, plan.count.value_or(static_cast<std::int32_t>(plan.banks.size())));
+    for (const auto& bank : plan.banks) {
         appendBank(bytes, bank);
     }
     return bytes;
 }
 
 ArchiveSpec sampleSpec() {
-    ArchiveSpec spec;
-    spec.version = 2;
-    spec.unknown = 7;
-    spec.banks = {
+    ArchiveSpec plan;
+    plan.version = 2;
+    plan.unknown = 7;
+    plan.banks = {
         {"music", 1, 12, 128, 96, 2048},
         {"sound_effects", 2, 240, 224, 1920, 4096},
         {"voices", 3, 38, 2144, 304, 1024},
     };
-    return spec;
+    return plan;
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

@@ -30,14 +30,11 @@ struct ArchiveSpec {
     std::vector<BankSpec> banks;
 };
 
-void appendInt32(std::string& bytes, std::int32_t value);
-void appendBank(std::string& bytes, const BankSpec& bank);
-
 // The whole archive: header, gap, bank table.
-std::string buildArchive(const ArchiveSpec& spec);
+std::string buildArchive(const ArchiveSpec& plan);
 
 // Offset at which the bank table starts when bnkAddr is not overridden.
-std::size_t tableOffset(const ArchiveSpec& spec);
+std::size_t tableOffset(const ArchiveSpec& plan);
 
 // The small archive shipped under examples/.
 ArchiveSpec sampleSpec();

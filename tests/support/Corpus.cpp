@@ -12,22 +12,22 @@ namespace {
 // Two banks: the table at 16 holds a 4-byte count, a 27-byte entry ("first")
 // and a 26-byte entry ("next").
 ArchiveSpec twoBanks() {
-    ArchiveSpec spec;
-    spec.banks = {{"first", 1, 2, 3, 4, 5}, {"next", 9, 8, 7, 6, 5}};
-    return spec;
+    ArchiveSpec plan;
+    plan.banks = {{"first", 1, 2, 3, 4, 5}, {"next", 9, 8, 7, 6, 5}};
+    return plan;
 }
 constexpr std::size_t kSecondName = 16 + 4 + 27;
 
 std::string atAddress(std::int32_t bnkAddr) {
-    auto spec = twoBanks();
-    spec.bnkAddr = bnkAddr;
-    return buildArchive(spec);
+    auto plan = twoBanks();
+    plan.bnkAddr = bnkAddr;
+    return buildArchive(plan);
 }
 
 std::string withCount(std::int32_t count) {
-    auto spec = twoBanks();
-    spec.count = count;
-    return buildArchive(spec);
+    auto plan = twoBanks();
+    plan.count = count;
+    return buildArchive(plan);
 }
 
 }  // namespace
