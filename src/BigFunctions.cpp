@@ -78,11 +78,10 @@ std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t>
     if (count > 0) {
         // Every entry takes at least 22 bytes, so the file bounds what the
         // count may claim; nothing is reserved beyond what it can back.
-        const auto remaining = bytesRemaining(input);
-        if (remaining && *remaining / static_cast<std::int64_t>(kMinBankEntrySize) < count) {
-            throw ArchiveError(kBankTableTruncated);
-        }
-        if (remaining) {
+        if (const auto remaining = bytesRemaining(input)) {
+            if (*remaining / static_cast<std::int64_t>(kMinBankEntrySize) < count) {
+                throw ArchiveError(kBankTableTruncated);
+            }
             table.reserve(static_cast<std::size_t>(count));
         }
     }
