@@ -1,9 +1,13 @@
 // Times the real vantrel on archives of 100,000 and 1,000,000 banks and
 // reports its speed and memory next to the I/O floor of the same bytes.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -38,7 +42,7 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-std::string makeArchive(const std::string& dir, int banks) {
+void writeArchive(const std::string& path, int banks) {
     fixture::ArchiveSpec plan;
     plan.banks.reserve(static_cast<std::size_t>(banks));
     for (int index = 0; index < banks; ++index) {
@@ -46,9 +50,25 @@ std::string makeArchive(const std::string& dir, int banks) {
         std::snprintf(name.data(), name.size(), "bank_%07d", index);  // 12 characters
         plan.banks.push_back({name.data(), index, index % 977, 4096 + 64 * index, 256, 2048});
     }
+    fixture::writeFile(path, fixture::buildArchive(plan));
+}
+
+// A child's peak resident memory counts what it inherited at fork, so this
+// process must stay small: the archive is built in a process of its own.
+std::string makeArchive(const std::string& dir, int banks) {
     std::array<char, 32> file{};
     std::snprintf(file.data(), file.size(), "b%d.big", banks);
-    fixture::writeFile(dir + "/" + file.data(), fixture::buildArchive(plan));
+    const pid_t builder = fork();
+    if (builder == 0) {
+        writeArchive(dir + "/" + file.data(), banks);
+        _exit(0);
+    }
+    int status = 0;
+    if (builder < 0 || waitpid(builder, &status, 0) != builder || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "cannot build the %d-bank archive\n", banks);
+        std::exit(1);
+    }
     return file.data();
 }
 
@@ -70,8 +90,8 @@ Size prepare(const std::string& dir, int banks, const fixture::RunOptions& toNul
     fixture::RunOptions toFile = toNull;
     toFile.stdoutPath = dir + "/" + listing;
     (void)fixture::runProgram(VANTREL_EXE, archive + "\n", toFile);
-    size.archiveBytes = fixture::readFile(dir + "/" + archive).size();
-    size.listingBytes = fixture::readFile(dir + "/" + listing).size();
+    size.archiveBytes = std::filesystem::file_size(dir + "/" + archive);
+    size.listingBytes = std::filesystem::file_size(dir + "/" + listing);
     size.vantrel = Subject{VANTREL_EXE, archive + "\n", toNull, {}, 0};
     size.floor = Subject{"/bin/cat", "", toNull, {}, 0};
     size.floor.options.args = {archive, listing};
