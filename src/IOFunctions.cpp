@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "BigFunctions.h"
 
@@ -44,11 +45,16 @@ std::span<const std::uint8_t> unread(const ArchiveStream& input) {
 }  // namespace
 
 ArchiveStream openBig(const char* fileName, std::span<std::uint8_t> buf) {
-    ArchiveStream input;
-    input.file.reset(std::fopen(fileName, "rb"));
-    if (!input.file) {
+    FilePtr file(std::fopen(fileName, "rb"));
+    if (!file) {
         throw ArchiveError(kWrongFileName);
     }
+    return openArchive(std::move(file), buf);
+}
+
+ArchiveStream openArchive(FilePtr file, std::span<std::uint8_t> buf) {
+    ArchiveStream input;
+    input.file = std::move(file);
     // The stream keeps its own window; a second buffer in stdio would only copy.
     std::setvbuf(input.file.get(), nullptr, _IONBF, 0);
     input.fileSize = fileSizeOf(input.file.get());
@@ -117,13 +123,24 @@ bool seekTo(ArchiveStream& input, std::int64_t offset) {
         input.next = static_cast<std::size_t>(offset - input.windowStart);
         return true;
     }
-    if (offset > std::numeric_limits<long>::max() ||
-        std::fseek(input.file.get(), static_cast<long>(offset), SEEK_SET) != 0) {
+    if (input.fileSize >= 0 && offset <= std::numeric_limits<long>::max() &&
+        std::fseek(input.file.get(), static_cast<long>(offset), SEEK_SET) == 0) {
+        input.windowStart = offset;
+        input.next = 0;
+        input.filled = 0;
+        return true;
+    }
+    // A stream that cannot be positioned (a pipe, say) is read forward to the
+    // offset, one window at a time, keeping nothing of what lies before it.
+    if (offset < input.windowStart) {
         return false;
     }
-    input.windowStart = offset;
-    input.next = 0;
-    input.filled = 0;
+    while (offset > input.windowStart + static_cast<std::int64_t>(input.filled)) {
+        if (!refill(input)) {
+            return false;
+        }
+    }
+    input.next = static_cast<std::size_t>(offset - input.windowStart);
     return true;
 }
 

@@ -50,6 +50,10 @@ struct ArchiveStream {
 // Throws ArchiveError with kWrongFileName, kIoError or kWrongFileType.
 ArchiveStream openBig(const char* fileName, std::span<std::uint8_t> buf);
 
+// openBig's work once the file is open: takes over file, reads the header into
+// buf and checks it. Throws kIoError or kWrongFileType.
+ArchiveStream openArchive(FilePtr file, std::span<std::uint8_t> buf);
+
 // Reads one NUL-terminated string into str, keeping at most maxChars of its
 // characters (str must have room for maxChars + 1), then steps over the byte
 // that follows the terminator. Returns the number of characters kept, or
