@@ -1,14 +1,21 @@
 // The real executable, run with a typed line on standard input; every byte of
 // standard output and the exit status are compared.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "ArchiveBuilder.h"
 #include "Corpus.h"
+#include "Expected.h"
 #include "RunProgram.h"
 
 namespace {
@@ -151,33 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
                 1}),
     caseName);
 
-// The header lines, the expected way.
-std::string headerLines(std::int32_t version, std::int32_t bnkAddr, std::int32_t unknown) {
-    return "BIGB\t\t\t\tVersion: " + std::to_string(version) +
-           "\nBank Address: " + std::to_string(bnkAddr) +
-           "\t\tUnknown: " + std::to_string(unknown) + "\n";
-}
-
-const std::string kTrace = "\nRETURNING FROM FUNCTION\n";
-
-std::string bankBlock(const std::string& name, std::int32_t id, std::int32_t numEntries,
-                      std::int32_t indexStart, std::int32_t blockSize) {
-    return "\nBank Information:\n\nBank Name: " + name + "\nBank ID: " + std::to_string(id) +
-           "\tNumEntries: " + std::to_string(numEntries) +
-           "\nIndex Offset: " + std::to_string(indexStart) +
-           "\nBlock Size: " + std::to_string(blockSize) + "\n";
-}
+using fixture::bankBlock;
+using fixture::headerLines;
+using fixture::kTrace;
 
 std::string listing(const fixture::ArchiveSpec& plan) {
-    std::string out =
-        headerLines(plan.version, static_cast<std::int32_t>(fixture::tableOffset(plan)),
-                    plan.unknown) +
-        kTrace;
-    for (const auto& bank : plan.banks) {
-        out += bankBlock(bank.name.substr(0, 50), bank.id, bank.numEntries, bank.indexStart,
-                         bank.blockSize);
-    }
-    return out;
+    return fixture::expectedListing(plan);
 }
 
 CliCase archiveCase(const char* label, const std::string& bytes, const std::string& out,
@@ -245,7 +231,77 @@ INSTANTIATE_TEST_SUITE_P(
         listingCase("table_after_a_gap", withBanks({{"far", 1, 2, 3, 4, 5}, kNext}, 70000)),
         archiveCase("bytes_after_the_table",
                     fixture::buildArchive(withBanks({{"a", 1, 2, 3, 4, 5}})) + "trailing",
-                    listing(withBanks({{"a", 1, 2, 3, 4, 5}})), 0)),
+                    listing(withBanks({{"a", 1, 2, 3, 4, 5}})), 0),
+        listingCase("smallest_entry_is_the_last_22_bytes", withBanks({{"", 4, 3, 2, 1, 0}}))),
+    caseName);
+
+// Banks with names of `shortest` to `longest` characters, each name and set of
+// fields different, so that a bank listed twice or out of place shows.
+fixture::ArchiveSpec manyBanks(int count, std::size_t shortest, std::size_t longest) {
+    fixture::ArchiveSpec plan;
+    for (int index = 0; index < count; ++index) {
+        std::string name = std::to_string(index);
+        const auto length = shortest + static_cast<std::size_t>(index) % (longest - shortest + 1);
+        name.resize(length, static_cast<char>('a' + index % 26));
+        plan.banks.push_back({name, index, -index, index * 7, index % 13, index * 3});
+    }
+    return plan;
+}
+
+// Names whose stored bytes (characters and terminator) come to 64 KiB, or to
+// 50 bytes less, followed by a name of 50 characters and one more bank.
+fixture::ArchiveSpec namesFillingABlock(bool leaveFifty) {
+    auto plan = manyBanks(1283, 50, 50);  // 1283 * 51 bytes
+    plan.banks.push_back({std::string(24, 'x'), 1, 1, 1, 1, 1});
+    plan.banks.push_back({std::string(26, 'y'), 2, 2, 2, 2, 2});
+    plan.banks.push_back({leaveFifty ? "" : std::string(50, 'w'), 3, 3, 3, 3, 3});
+    plan.banks.push_back({std::string(50, 'z'), 4, 4, 4, 4, 4});
+    plan.banks.push_back({"after", 5, 5, 5, 5, 5});
+    return plan;
+}
+
+// Listings and tables larger than every block the program reads or writes in.
+INSTANTIATE_TEST_SUITE_P(
+    LargeTables, CliTable,
+    testing::Values(listingCase("thousands_of_names_of_50", manyBanks(3000, 50, 50)),
+                    listingCase("thousands_of_names_of_60_to_70", manyBanks(3000, 60, 70)),
+                    listingCase("names_exactly_fill_a_block", namesFillingABlock(false)),
+                    listingCase("names_leave_fifty_bytes_of_a_block", namesFillingABlock(true))),
+    caseName);
+
+// The program reads ahead 64 KiB at a time from the start of the file. These
+// put one entry at `before` bytes ahead of the second window, so that the
+// window's edge falls inside each of its parts in turn.
+constexpr std::size_t kWindow = 65536;
+
+fixture::ArchiveSpec entryBeforeTheEdge(std::size_t before, fixture::BankSpec bank,
+                                        bool last = false) {
+    auto plan = withBanks({std::move(bank)}, kWindow - before - 20);
+    if (!last) {
+        plan.banks.push_back(kNext);
+    }
+    return plan;
+}
+
+const fixture::BankSpec kCrossing{"crossing-name", -1, 2, -3, 4, -5};  // 13 characters
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadAheadEdge, CliTable,
+    testing::Values(listingCase("count_crosses", withBanks({kCrossing, kNext}, kWindow - 16 - 2)),
+                    listingCase("name_crosses", entryBeforeTheEdge(6, kCrossing)),
+                    listingCase("terminator_opens_the_window", entryBeforeTheEdge(13, kCrossing)),
+                    listingCase("skipped_byte_opens_the_window", entryBeforeTheEdge(14, kCrossing)),
+                    listingCase("fields_open_the_window", entryBeforeTheEdge(15, kCrossing)),
+                    listingCase("id_crosses", entryBeforeTheEdge(17, kCrossing)),
+                    listingCase("num_entries_crosses", entryBeforeTheEdge(21, kCrossing)),
+                    listingCase("index_start_crosses", entryBeforeTheEdge(25, kCrossing)),
+                    listingCase("index_size_crosses", entryBeforeTheEdge(29, kCrossing)),
+                    listingCase("block_size_crosses", entryBeforeTheEdge(33, kCrossing)),
+                    listingCase("last_byte_opens_the_window",
+                                entryBeforeTheEdge(34, kCrossing, true)),
+                    listingCase("name_of_60_crosses",
+                                entryBeforeTheEdge(30, {std::string(30, 'L') + std::string(30, 'R'),
+                                                        1, 2, 3, 4, 5}))),
     caseName);
 
 // The damaged archives, each named for its defect, and what each must print.
@@ -288,10 +344,99 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedCase{"count_more_than_follow_but_bytes_remain", kTruncated},
                     DamagedCase{"end_inside_second_name", kTruncated},
                     DamagedCase{"end_before_skipped_byte", kTruncated},
-                    DamagedCase{"end_inside_fields", kTruncated}),
+                    DamagedCase{"end_inside_fields", kTruncated},
+                    DamagedCase{"smallest_entry_one_byte_short", kTruncated}),
     [](const testing::TestParamInfo<DamagedCase>& param) {
         return std::string(param.param.defect);
     });
+
+// Serves bytes through a named pipe at path from a thread of its own, as
+// another program would, giving up if no reader comes within the deadline.
+void serveThroughFifo(const std::string& path, const std::string& bytes) {
+    // A reader that stops early makes writes fail with EPIPE, not kill the test.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int fd = -1;
+    while ((fd = open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (fd < 0) {
+        return;
+    }
+    fcntl(fd, F_SETFL, 0);
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const auto wrote = write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (wrote <= 0) {
+            break;
+        }
+        sent += static_cast<std::size_t>(wrote);
+    }
+    close(fd);
+}
+
+struct FifoCase {
+    const char* label;
+    std::string bytes;
+    std::string out;  // after the prompt line
+    int status;
+};
+
+void PrintTo(const FifoCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class FifoTable : public testing::TestWithParam<FifoCase> {};
+
+// A pipe cannot be positioned, so the program reads forward to the table; the
+// report must be the one the same bytes give as a regular file.
+TEST_P(FifoTable, ListsAsTheRegularFileDoes) {
+    const auto& c = GetParam();
+    const auto asFile = runIn({{"a.big", c.bytes}}, "a.big\n");
+    EXPECT_EQ(asFile.out, kPrompt + c.out);
+    EXPECT_EQ(asFile.status, c.status);
+
+    const fixture::TempDir dir;
+    const std::string path = dir.path + "/a.big";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::thread writer(serveThroughFifo, path, c.bytes);
+    fixture::RunOptions options;
+    options.workDir = dir.path;
+    const auto throughPipe = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
+    writer.join();
+    EXPECT_EQ(throughPipe.out, asFile.out);
+    EXPECT_EQ(throughPipe.status, asFile.status);
+}
+
+constexpr std::size_t kFarGap = 200000;
+
+fixture::ArchiveSpec farTable() {
+    auto plan = manyBanks(3000, 60, 70);
+    plan.gap = kFarGap;
+    return plan;
+}
+
+const std::string kFarBytes = fixture::buildArchive(farTable());
+constexpr auto kFarAddress = static_cast<std::int32_t>(16 + kFarGap);
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipe, FifoTable,
+    testing::Values(FifoCase{"near_table", fixture::buildArchive(fixture::sampleSpec()),
+                             listing(fixture::sampleSpec()), 0},
+                    FifoCase{"far_table", kFarBytes, listing(farTable()), 0},
+                    FifoCase{"cut_before_the_far_table", kFarBytes.substr(0, kFarAddress - 1),
+                             badAddress(kFarAddress), 1},
+                    FifoCase{"cut_inside_the_far_count", kFarBytes.substr(0, kFarAddress + 2),
+                             badAddress(kFarAddress), 1},
+                    FifoCase{"cut_inside_the_far_table", kFarBytes.substr(0, kFarBytes.size() - 5),
+                             headerLines(1, kFarAddress, 0) + "IO Error: Bank table is truncated",
+                             1}),
+    [](const testing::TestParamInfo<FifoCase>& param) { return std::string(param.param.label); });
 
 TEST(Cli, ListsTheShippedSample) {
     fixture::RunOptions options;
@@ -359,20 +504,23 @@ TEST(Cli, ShippedSampleIsWhatTheBuilderMakes) {
 }
 
 TEST(Cli, UnwritableOutputIsNotSuccess) {
-    const fixture::TempDir dir;
-    fixture::writeFile(dir.path + "/a.big", emptyArchive());
-    fixture::RunOptions options;
-    options.workDir = dir.path;
-    options.stdoutPath = "/dev/full";
-    const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
-    EXPECT_EQ(result.status, 1);
+    // A short report fails only at the last flush; a long one while listing.
+    for (const auto& bytes : {emptyArchive(), fixture::buildArchive(manyBanks(3000, 50, 50))}) {
+        const fixture::TempDir dir;
+        fixture::writeFile(dir.path + "/a.big", bytes);
+        fixture::RunOptions options;
+        options.workDir = dir.path;
+        options.stdoutPath = "/dev/full";
+        const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
+        EXPECT_EQ(result.status, 1) << bytes.size() << "-byte archive";
+    }
 }
 
 TEST(Cli, TableTooLargeForMemoryIsReportedNotACrash) {
 #ifdef VANTREL_UNDER_ASAN
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
 #else
-    // A sound table of 600,000 banks needs some 60 MB to hold; allow less.
+    // An undamaged table of 600,000 banks needs some 60 MB to hold; allow less.
     fixture::ArchiveSpec plan;
     plan.banks.assign(600000, fixture::BankSpec{"bank", 1, 2, 3, 4, 5});
     const fixture::TempDir dir;

@@ -1,12 +1,18 @@
 // The archive stream: the string reader and reads that cross the read-ahead window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "ArchiveBuilder.h"
 #include "BigFunctions.h"
+#include "Expected.h"
 #include "IOFunctions.h"
 #include "RunProgram.h"
 
@@ -95,5 +101,119 @@ TEST(ArchiveStream, ReadsAcrossTheReadAheadWindow) {
     ASSERT_TRUE(readBytes(archive.input, std::span(bytes).first(4)));
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "BIGB");
 }
+
+// A device that serves the bytes of an archive and then fails every read
+// (EIO) once failAt bytes have been read; with `positionable` false it also
+// refuses every seek, as a pipe does.
+struct FailingDevice {
+    std::string bytes;
+    std::size_t failAt = 0;
+    std::size_t position = 0;
+};
+
+ssize_t deviceRead(void* cookie, char* data, std::size_t size) {
+    auto& device = *static_cast<FailingDevice*>(cookie);
+    if (device.position >= device.failAt) {
+        errno = EIO;
+        return -1;
+    }
+    const auto end = std::min({device.failAt, device.bytes.size(), device.position + size});
+    const auto count = end - device.position;
+    std::memcpy(data, device.bytes.data() + device.position, count);
+    device.position = end;
+    return static_cast<ssize_t>(count);
+}
+
+int deviceSeek(void* cookie, off64_t* offset, int whence) {
+    auto& device = *static_cast<FailingDevice*>(cookie);
+    const auto base = whence == SEEK_SET   ? 0
+                      : whence == SEEK_CUR ? static_cast<off64_t>(device.position)
+                                           : static_cast<off64_t>(device.bytes.size());
+    if (base + *offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    device.position = static_cast<std::size_t>(base + *offset);
+    *offset = base + *offset;
+    return 0;
+}
+
+struct ReadErrorCase {
+    const char* label;
+    std::size_t gap;     // between the header and the bank table
+    std::size_t failAt;  // bytes served before reads fail; SIZE_MAX: the whole archive
+    bool positionable;
+    bool listed;          // the whole listing is expected, and no message
+    const char* message;  // otherwise, after the header lines
+};
+
+void PrintTo(const ReadErrorCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class ReadError : public testing::TestWithParam<ReadErrorCase> {};
+
+// The program's own steps, on a device instead of a named file.
+TEST_P(ReadError, IsReportedUnlessEveryNeededByteArrived) {
+    const auto& c = GetParam();
+    fixture::ArchiveSpec plan;
+    plan.gap = c.gap;
+    plan.banks = {{"first", 1, 2, 3, 4, 5}, {"second", 6, 7, 8, 9, 10}};
+    FailingDevice device{fixture::buildArchive(plan), c.failAt};
+    device.failAt = std::min(device.failAt, device.bytes.size());
+    cookie_io_functions_t functions{};
+    functions.read = deviceRead;
+    functions.seek = c.positionable ? deviceSeek : nullptr;
+    FilePtr file(fopencookie(&device, "rb", functions));
+    ASSERT_NE(file, nullptr);
+
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&text, &length);
+    ASSERT_NE(out, nullptr);
+    std::string message;
+    try {
+        std::vector<std::uint8_t> buf(kScratchSize);
+        ArchiveStream input = openArchive(std::move(file), buf);
+        HEADER header;
+        getHeader(buf, header);
+        printHeader(header, out);
+        getBank(header.bnkAddr, buf, input, out);
+    } catch (const ArchiveError& error) {
+        message = error.what();
+    }
+    std::fclose(out);
+    const std::string report(text, length);
+    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
+
+    if (c.listed) {
+        EXPECT_EQ(report, fixture::expectedListing(plan));
+        EXPECT_EQ(message, "");
+    } else {
+        const auto bnkAddr = static_cast<std::int32_t>(fixture::tableOffset(plan));
+        EXPECT_EQ(report, c.failAt < kHeaderSize ? "" : fixture::headerLines(1, bnkAddr, 0));
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+constexpr std::size_t kFarGap = 70000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadError,
+    testing::Values(
+        ReadErrorCase{"inside_the_header", 0, 10, true, false, "IO Error"},
+        ReadErrorCase{"inside_the_count", 0, 18, true, false, "IO Error"},
+        ReadErrorCase{"inside_the_table", 0, 16 + 4 + 3, true, false, "IO Error"},
+        ReadErrorCase{"inside_the_last_fields", 0, 16 + 4 + 27 + 26 - 2, true, false, "IO Error"},
+        ReadErrorCase{"inside_a_far_table", kFarGap, 16 + kFarGap + 4 + 30, true, false,
+                      "IO Error"},
+        ReadErrorCase{"inside_the_table_of_a_pipe", 0, 16 + 4 + 3, false, false, "IO Error"},
+        ReadErrorCase{"before_a_far_table_of_a_pipe", kFarGap, 16 + 100, false, false, "IO Error"},
+        ReadErrorCase{"after_every_needed_byte", 0, SIZE_MAX, true, true, ""},
+        ReadErrorCase{"after_every_needed_byte_of_a_far_table", kFarGap, SIZE_MAX, true, true, ""},
+        ReadErrorCase{"after_every_needed_byte_of_a_pipe", kFarGap, SIZE_MAX, false, true, ""}),
+    [](const testing::TestParamInfo<ReadErrorCase>& param) {
+        return std::string(param.param.label);
+    });
 
 }  // namespace

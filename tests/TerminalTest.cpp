@@ -1,5 +1,6 @@
-// The program at a real terminal: the prompt must show before any input is
-// typed, so an unflushed prompt fails this test.
+// The dialogue as a person and a driving script see it: at a real terminal,
+// and with standard output a pipe, the prompt must arrive before any input is
+// written, so an unflushed prompt fails these tests.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -15,19 +16,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Reads from the terminal until `until` shows up (with an empty `until`, until
-// the program closes the terminal), or the deadline passes.
-void readUntil(int master, std::string& seen, const std::string& until,
-               Clock::time_point deadline) {
+// Reads from the terminal or pipe until `until` shows up (with an empty
+// `until`, until the program closes it), or the deadline passes.
+void readUntil(int from, std::string& seen, const std::string& until, Clock::time_point deadline) {
     std::array<char, 4096> chunk{};
     while ((until.empty() || seen.find(until) == std::string::npos) && Clock::now() < deadline) {
-        pollfd ready{master, POLLIN, 0};
+        pollfd ready{from, POLLIN, 0};
         if (poll(&ready, 1, 100) <= 0) {
             continue;
         }
-        const auto got = read(master, chunk.data(), chunk.size());
+        const auto got = read(from, chunk.data(), chunk.size());
         if (got <= 0) {
-            return;  // the program has closed the terminal
+            return;  // the program has closed its end
         }
         seen.append(chunk.data(), static_cast<std::size_t>(got));
     }
@@ -80,6 +80,49 @@ TEST(Terminal, PromptShowsBeforeInputAndTheSampleIsListed) {
     EXPECT_TRUE(
         text.ends_with("Bank Name: voices\nBank ID: 3\tNumEntries: 38\n"
                        "Index Offset: 2144\nBlock Size: 1024\n"));
+}
+
+// A script driving the program through pipes waits for the prompt before it
+// answers. The C library flushes a line-buffered terminal before reading one,
+// so only this test sees a prompt left in the buffer of a pipe.
+TEST(Pipe, WholePromptArrivesBeforeInputIsWritten) {
+    std::array<int, 2> toChild{};
+    std::array<int, 2> fromChild{};
+    ASSERT_EQ(pipe(toChild.data()), 0);
+    ASSERT_EQ(pipe(fromChild.data()), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (dup2(toChild[0], STDIN_FILENO) < 0 || dup2(fromChild[1], STDOUT_FILENO) < 0 ||
+            chdir(VANTREL_SOURCE_DIR) != 0) {
+            _exit(127);
+        }
+        close(toChild[1]);
+        close(fromChild[0]);
+        execl(VANTREL_EXE, VANTREL_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+
+    // Nothing is written until the prompt is seen, or the wait gives up.
+    const std::string prompt = "Welcome to Vantrel! Please enter a filename: ";
+    std::string seen;
+    readUntil(fromChild[0], seen, prompt, Clock::now() + std::chrono::seconds(5));
+    EXPECT_EQ(seen, prompt) << "the prompt did not arrive before input was written";
+
+    const std::string typed = "examples/sample.big\n";
+    ASSERT_EQ(write(toChild[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    close(toChild[1]);
+    readUntil(fromChild[0], seen, "", Clock::now() + std::chrono::seconds(20));
+    close(fromChild[0]);
+
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(seen.starts_with(prompt + "\nBIGB\t\t\t\tVersion: 2\n")) << seen;
+    EXPECT_TRUE(seen.ends_with("Index Offset: 2144\nBlock Size: 1024\n")) << seen;
 }
 
 }  // namespace

@@ -32,14 +32,24 @@ std::string withCount(std::int32_t count) {
 
 }  // namespace
 
-std::vector<NamedArchive> soundArchives() {
+std::vector<NamedArchive> intactArchives() {
     ArchiveSpec longNames;
     longNames.banks = {{std::string(50, 'n'), 1, 2, 3, 4, 5},
                        {std::string(60, 'o'), -1, INT32_MIN, INT32_MAX, 0, -2},
                        {"", 0, 0, 0, 0, 0}};
     ArchiveSpec gap = twoBanks();
     gap.gap = 100;
+    // Larger than the 64 KiB the program reads ahead: a far table, and a table
+    // whose names and listing pass that size.
+    ArchiveSpec far = twoBanks();
+    far.gap = 70000;
+    ArchiveSpec many;
+    for (int index = 0; index < 1500; ++index) {
+        many.banks.push_back(
+            {std::string(60, static_cast<char>('a' + index % 26)), index, 1, 2, 3, 4});
+    }
     return {
+        {"far_table", buildArchive(far)},         {"thousands_of_long_names", buildArchive(many)},
         {"sample", buildArchive(sampleSpec())},   {"empty_table", buildArchive({})},
         {"two_banks", buildArchive(twoBanks())},  {"long_and_empty_names", buildArchive(longNames)},
         {"table_after_a_gap", buildArchive(gap)}, {"count_negative", withCount(-1)},
@@ -51,6 +61,9 @@ std::vector<NamedArchive> damagedArchives() {
     const auto end = static_cast<std::int32_t>(whole.size());
     ArchiveSpec lowerCase;
     lowerCase.signature = "bigb";
+    ArchiveSpec smallest;
+    smallest.banks = {{"", 1, 2, 3, 4, 5}};
+    const std::string smallestWhole = buildArchive(smallest);
     return {
         {"header_short_15", whole.substr(0, 15)},
         {"signature_lower_case", buildArchive(lowerCase)},
@@ -67,6 +80,7 @@ std::vector<NamedArchive> damagedArchives() {
         {"end_inside_second_name", whole.substr(0, kSecondName + 2)},
         {"end_before_skipped_byte", whole.substr(0, kSecondName + 5)},
         {"end_inside_fields", whole.substr(0, whole.size() - 1)},
+        {"smallest_entry_one_byte_short", smallestWhole.substr(0, smallestWhole.size() - 1)},
     };
 }
 

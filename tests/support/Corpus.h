@@ -1,5 +1,5 @@
 // Named archives shared by the end-to-end tests and the fuzz seed corpus:
-// sound ones that list completely, and damaged ones named for their defect.
+// intact ones that list completely, and damaged ones named for their defect.
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@ struct NamedArchive {
     std::string bytes;
 };
 
-std::vector<NamedArchive> soundArchives();
+std::vector<NamedArchive> intactArchives();
 std::vector<NamedArchive> damagedArchives();
 
 // The bytes of the damaged archive with this name; throws when there is none.

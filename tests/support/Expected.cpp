@@ -1,0 +1,33 @@
+#include "Expected.h"
+
+#include <algorithm>
+
+namespace fixture {
+
+std::string headerLines(std::int32_t version, std::int32_t bnkAddr, std::int32_t unknown) {
+    return "BIGB\t\t\t\tVersion: " + std::to_string(version) +
+           "\nBank Address: " + std::to_string(bnkAddr) +
+           "\t\tUnknown: " + std::to_string(unknown) + "\n";
+}
+
+std::string bankBlock(const std::string& name, std::int32_t id, std::int32_t numEntries,
+                      std::int32_t indexStart, std::int32_t blockSize) {
+    return "\nBank Information:\n\nBank Name: " + name + "\nBank ID: " + std::to_string(id) +
+           "\tNumEntries: " + std::to_string(numEntries) +
+           "\nIndex Offset: " + std::to_string(indexStart) +
+           "\nBlock Size: " + std::to_string(blockSize) + "\n";
+}
+
+std::string expectedListing(const ArchiveSpec& plan, std::size_t banks) {
+    const auto bnkAddr = plan.bnkAddr.value_or(static_cast<std::int32_t>(tableOffset(plan)));
+    std::string out = headerLines(plan.version, bnkAddr, plan.unknown) + kTrace;
+    const auto listed = std::min(banks, plan.banks.size());
+    for (std::size_t index = 0; index < listed; ++index) {
+        const auto& bank = plan.banks[index];
+        out += bankBlock(bank.name.substr(0, 50), bank.id, bank.numEntries, bank.indexStart,
+                         bank.blockSize);
+    }
+    return out;
+}
+
+}  // namespace fixture

@@ -1,0 +1,24 @@
+// The report the program must print, written out the plain way from an
+// archive plan, independently of the program's own code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ArchiveBuilder.h"
+
+namespace fixture {
+
+inline const std::string kTrace = "\nRETURNING FROM FUNCTION\n";
+
+std::string headerLines(std::int32_t version, std::int32_t bnkAddr, std::int32_t unknown);
+
+// One bank's seven lines, with the name as it must be shown.
+std::string bankBlock(const std::string& name, std::int32_t id, std::int32_t numEntries,
+                      std::int32_t indexStart, std::int32_t blockSize);
+
+// The whole report of a plan whose header and table are intact: the header
+// lines, the trace line and the first `banks` banks (all of them by default).
+std::string expectedListing(const ArchiveSpec& plan, std::size_t banks = SIZE_MAX);
+
+}  // namespace fixture
