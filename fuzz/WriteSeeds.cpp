@@ -1,4 +1,4 @@
-// Writes the fuzz seed corpus: every sound and damaged archive of the shared
+// Writes the fuzz seed corpus: every intact and damaged archive of the shared
 // test corpus, one file each, named for what it is.
 #include <cstdio>
 #include <exception>
@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     try {
         const std::string dir = argv[1];
         std::filesystem::create_directories(dir);
-        for (const auto& archive : fixture::soundArchives()) {
-            fixture::writeFile(dir + "/sound-" + archive.name, archive.bytes);
+        for (const auto& archive : fixture::intactArchives()) {
+            fixture::writeFile(dir + "/intact-" + archive.name, archive.bytes);
         }
         for (const auto& archive : fixture::damagedArchives()) {
             fixture::writeFile(dir + "/damaged-" + archive.name, archive.bytes);

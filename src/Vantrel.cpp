@@ -7,17 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "Vantrel.h"
+
 #include "BigFunctions.h"
 #include "IOFunctions.h"
 
-namespace {
-
-constexpr const char* kPrompt = "Welcome to Vantrel! Please enter a filename: ";
-// At most 28 characters of the typed line become the name.
-constexpr std::size_t kFileNameField = 30;
-constexpr int kFileNameLimit = 29;  // characters read, terminator included
-
-// Inspects one archive, from opening to listing. Failures throw ArchiveError.
 void unpack(const char* fileName, std::FILE* out) {
     std::vector<std::uint8_t> buf(kScratchSize);
     ArchiveStream input = openBig(fileName, buf);
@@ -26,6 +20,15 @@ void unpack(const char* fileName, std::FILE* out) {
     printHeader(header, out);
     getBank(header.bnkAddr, buf, input, out);
 }
+
+// The fuzz targets bring their own entry point.
+#ifndef VANTREL_NO_MAIN
+namespace {
+
+constexpr const char* kPrompt = "Welcome to Vantrel! Please enter a filename: ";
+// At most 28 characters of the typed line become the name.
+constexpr std::size_t kFileNameField = 30;
+constexpr int kFileNameLimit = 29;  // characters read, terminator included
 
 }  // namespace
 
@@ -48,7 +51,7 @@ int main() {
         std::fputs(error.what(), stdout);
         status = 1;
     } catch (const std::bad_alloc&) {
-        // A sound table too large for this machine's memory.
+        // An undamaged table too large for this machine's memory.
         std::fputs(kOutOfMemory, stdout);
         status = 1;
     }
@@ -58,3 +61,4 @@ int main() {
     }
     return status;
 }
+#endif

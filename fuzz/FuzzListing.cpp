@@ -1,0 +1,191 @@
+// Structure-aware libFuzzer target: each input is read as a plan for an
+// archive (header values, banks, and at most one defect), the archive is built
+// from the plan, and the program's report on it must match, byte for byte, the
+// report written out from the plan alone. Any difference aborts with both.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "ArchiveBuilder.h"
+#include "Expected.h"
+#include "IOFunctions.h"
+#include "ScratchFile.h"
+#include "Vantrel.h"
+
+namespace {
+
+enum class Defect : std::uint8_t {
+    kNone,
+    kCut,               // the file ends at some offset
+    kCount,             // the stored count differs from the banks that follow
+    kAddress,           // the bank table address points where no count can be read
+    kUnterminatedName,  // the file ends inside a bank's name
+    kMaxValue = kUnterminatedName,
+};
+
+struct Plan {
+    fixture::ArchiveSpec archive;
+    Defect defect = Defect::kNone;
+    std::uint32_t where = 0;  // the defect's offset, count or bank, as the defect reads it
+};
+
+// Plans reach past every 64 KiB block the program reads and writes in through
+// repeated banks and a gap, without needing inputs of that size.
+constexpr int kMaxBankSpecs = 64;
+constexpr int kMaxRepeat = 2048;
+constexpr std::size_t kMaxBanks = 4000;
+constexpr std::size_t kMaxNameLength = 80;
+constexpr std::size_t kMaxGap = 140000;
+
+fixture::BankSpec takeBank(FuzzedDataProvider& data) {
+    fixture::BankSpec bank;
+    const auto length = data.ConsumeIntegralInRange<std::size_t>(0, kMaxNameLength);
+    for (std::size_t index = 0; index < length; ++index) {
+        bank.name.push_back(static_cast<char>(data.ConsumeIntegralInRange<int>(1, 255)));
+    }
+    bank.id = data.ConsumeIntegral<std::int32_t>();
+    bank.numEntries = data.ConsumeIntegral<std::int32_t>();
+    bank.indexStart = data.ConsumeIntegral<std::int32_t>();
+    bank.indexSize = data.ConsumeIntegral<std::int32_t>();
+    bank.blockSize = data.ConsumeIntegral<std::int32_t>();
+    bank.skipped = static_cast<char>(data.ConsumeIntegral<std::uint8_t>());
+    return bank;
+}
+
+Plan takePlan(FuzzedDataProvider& data) {
+    Plan plan;
+    plan.archive.version = data.ConsumeIntegral<std::int32_t>();
+    plan.archive.unknown = data.ConsumeIntegral<std::int32_t>();
+    plan.archive.gap =
+        data.ConsumeBool() ? data.ConsumeIntegralInRange<std::size_t>(0, kMaxGap) : 0;
+    plan.defect = data.ConsumeEnum<Defect>();
+    plan.where = data.ConsumeIntegral<std::uint32_t>();
+    const int specs = data.ConsumeIntegralInRange(0, kMaxBankSpecs);
+    auto& banks = plan.archive.banks;
+    for (int spec = 0; spec < specs && data.remaining_bytes() > 0; ++spec) {
+        const auto repeat = static_cast<std::size_t>(
+            data.ConsumeBool() ? data.ConsumeIntegralInRange(1, kMaxRepeat) : 1);
+        banks.insert(banks.end(), std::min(repeat, kMaxBanks - banks.size()), takeBank(data));
+    }
+    return plan;
+}
+
+const std::string kBadAddress = "IO Error: Bad bank table address";
+const std::string kTruncated = "IO Error: Bank table is truncated";
+
+// Applies the plan's defect to the built bytes and says what the program must
+// print for them, working only from the plan and the layout.
+std::string applyDefect(const Plan& plan, std::string& bytes) {
+    const auto& archive = plan.archive;
+    const std::size_t table = fixture::tableOffset(archive);
+    const std::size_t whole = bytes.size();
+    const auto header = [&](std::int32_t bnkAddr) {
+        return fixture::headerLines(archive.version, bnkAddr, archive.unknown);
+    };
+    const auto tableAddress = static_cast<std::int32_t>(table);
+    switch (plan.defect) {
+        case Defect::kNone:
+            return fixture::expectedListing(archive);
+        case Defect::kCut: {
+            const std::size_t cut = plan.where % (whole + 1);
+            bytes.resize(cut);
+            if (cut < 16) {
+                return "IO Error";
+            }
+            if (cut < table + 4) {
+                return header(tableAddress) + kBadAddress;
+            }
+            return cut < whole ? header(tableAddress) + kTruncated
+                               : fixture::expectedListing(archive);
+        }
+        case Defect::kCount: {
+            // A count from a little below zero to a little past the banks.
+            const auto banks = static_cast<std::int64_t>(archive.banks.size());
+            const std::int64_t count = static_cast<std::int64_t>(plan.where % 8) - 3 +
+                                       ((plan.where & 8U) != 0 ? banks : 0);
+            auto changed = archive;
+            changed.count = static_cast<std::int32_t>(count);
+            bytes = fixture::buildArchive(changed);
+            if (count > banks) {
+                return header(tableAddress) + kTruncated;
+            }
+            return fixture::expectedListing(archive,
+                                            count > 0 ? static_cast<std::size_t>(count) : 0);
+        }
+        case Defect::kAddress: {
+            // Negative, or fewer than four bytes before the end of the file.
+            const std::int64_t address =
+                (plan.where & 1U) != 0 ? -static_cast<std::int64_t>(plan.where >> 1) - 1
+                                       : static_cast<std::int64_t>(whole) - 3 + (plan.where >> 1);
+            const auto stored = static_cast<std::int32_t>(
+                std::min<std::int64_t>(address, std::numeric_limits<std::int32_t>::max()));
+            auto changed = archive;
+            changed.bnkAddr = stored;
+            bytes = fixture::buildArchive(changed);
+            return header(stored) + kBadAddress;
+        }
+        case Defect::kUnterminatedName: {
+            if (archive.banks.empty()) {
+                return fixture::expectedListing(archive);
+            }
+            const std::size_t bank = plan.where % archive.banks.size();
+            std::size_t start = table + 4;
+            for (std::size_t index = 0; index < bank; ++index) {
+                start += archive.banks[index].name.size() + 22;
+            }
+            bytes.resize(start + archive.banks[bank].name.size());
+            return header(tableAddress) + kTruncated;
+        }
+    }
+    std::abort();
+}
+
+// The report as the user sees it: what unpack printed, then the message.
+std::string report(const std::string& path) {
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&text, &length);
+    if (out == nullptr) {
+        std::abort();
+    }
+    std::string message;
+    try {
+        unpack(path.c_str(), out);
+    } catch (const ArchiveError& error) {
+        message = error.what();
+    }
+    std::fclose(out);
+    std::string printed(text, length);
+    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
+    return printed + message;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const fuzz::ScratchFile scratch("vantrel-fuzz-listing");
+    FuzzedDataProvider provider(data, size);
+    const Plan plan = takePlan(provider);
+    std::string bytes = fixture::buildArchive(plan.archive);
+    const std::string expected = applyDefect(plan, bytes);
+    fixture::writeFile(scratch.path, bytes);
+
+    const std::string actual = report(scratch.path);
+    if (actual != expected) {
+        const auto differ = static_cast<std::size_t>(
+            std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first -
+            expected.begin());
+        std::fprintf(stderr,
+                     "vantrel-fuzz-listing: the report differs from the plan's at byte %zu\n"
+                     "--- expected (%zu bytes)\n%s\n--- actual (%zu bytes)\n%s\n",
+                     differ, expected.size(), expected.c_str(), actual.size(), actual.c_str());
+        std::abort();
+    }
+    return 0;
+}
