@@ -45,9 +45,10 @@ struct HEADER {
     std::int32_t unknown = 0;
 };
 
+// The name stands first so that the record has no padding: 32 bytes.
 struct BNKHEAD {
-    std::int32_t numBanks = 0;      // set in a table's first record only
     const char* bnkName = nullptr;  // NUL-terminated, held by a NameStore
+    std::int32_t numBanks = 0;      // set in a table's first record only
     std::int32_t id = 0;
     std::int32_t numEntries = 0;
     std::int32_t indexStart = 0;
