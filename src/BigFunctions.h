@@ -14,11 +14,8 @@
 // Scratch block that the header and each bank's fields pass through.
 inline constexpr std::size_t kScratchSize = 50000;
 
-// Archive header: 16 bytes at offset 0, every value 32-bit signed little-endian.
-inline constexpr std::size_t kHeaderSize = 16;
-inline constexpr std::size_t kSignatureOffset = 0;
-inline constexpr std::size_t kSignatureSize = 4;
-inline constexpr std::array<std::uint8_t, kSignatureSize> kSignature = {'B', 'I', 'G', 'B'};
+// Archive header (its size and signature stand with the stream that checks
+// them): every value 32-bit signed little-endian.
 inline constexpr std::size_t kVersionOffset = 4;
 inline constexpr std::size_t kBnkAddrOffset = 8;
 inline constexpr std::size_t kUnknownOffset = 12;

@@ -6,8 +6,6 @@
 #include <limits>
 #include <utility>
 
-#include "BigFunctions.h"
-
 namespace {
 
 constexpr std::size_t kWindowSize = std::size_t{64} * 1024;

@@ -2,6 +2,7 @@
 // buffered reader every other routine consumes bytes through.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,12 @@ struct FileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Archive header: 16 bytes at offset 0, beginning with the signature.
+inline constexpr std::size_t kHeaderSize = 16;
+inline constexpr std::size_t kSignatureOffset = 0;
+inline constexpr std::size_t kSignatureSize = 4;
+inline constexpr std::array<std::uint8_t, kSignatureSize> kSignature = {'B', 'I', 'G', 'B'};
 
 // An archive opened for reading. Bytes are read ahead into `window`, so that
 // small reads and the byte skipped after each bank name cost no system call.
