@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -26,28 +27,73 @@ std::int32_t decodeInt32(std::span<const std::uint8_t> bytes, std::size_t offset
 
 // Callers make room for a whole bank block first, so these need no checks.
 void put(ListingBuffer& listing, std::string_view part) {
-    std::copy(part.begin(), part.end(),
-              listing.text.begin() + static_cast<std::ptrdiff_t>(listing.size));
+    std::copy(part.begin(), part.end(), listing.text.get() + listing.size);
     listing.size += part.size();
 }
 
 void put(ListingBuffer& listing, std::int32_t value) {
-    const auto result = std::to_chars(listing.text.data() + listing.size,
-                                      listing.text.data() + listing.text.size(), value);
-    listing.size = static_cast<std::size_t>(result.ptr - listing.text.data());
+    char* const text = listing.text.get();
+    const auto result = std::to_chars(text + listing.size, text + kListingBufferSize, value);
+    listing.size = static_cast<std::size_t>(result.ptr - text);
 }
 
 // Room for size bytes at the end of the store; commitName keeps what was used.
 std::span<char> nameSlot(NameStore& names, std::size_t size) {
     if (names.blocks.empty() || kNameBlockSize - names.used < size) {
-        names.blocks.emplace_back(kNameBlockSize);
+        names.blocks.push_back(std::make_unique_for_overwrite<char[]>(kNameBlockSize));
         names.used = 0;
     }
-    return std::span<char>(names.blocks.back()).subspan(names.used, size);
+    return {names.blocks.back().get() + names.used, size};
 }
 
 void commitName(NameStore& names, std::size_t size) {
     names.used += size;
+}
+
+void decodeFields(std::span<const std::uint8_t> fields, BNKHEAD& bank) {
+    bank.id = decodeInt32(fields, kIdOffset);
+    bank.numEntries = decodeInt32(fields, kNumEntriesOffset);
+    bank.indexStart = decodeInt32(fields, kIndexStartOffset);
+    bank.indexSize = decodeInt32(fields, kIndexSizeOffset);
+    bank.blockSize = decodeInt32(fields, kBlockSizeOffset);
+}
+
+// Decodes one entry where it stands in the read-ahead window. Returns false,
+// consuming nothing, when the window ends inside the entry.
+bool readEntryInPlace(ArchiveStream& input, NameStore& names, BNKHEAD& bank) {
+    const auto bytes = peekBytes(input);
+    const auto* zero =
+        static_cast<const std::uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
+    if (zero == nullptr) {
+        return false;
+    }
+    const auto length = static_cast<std::size_t>(zero - bytes.data());
+    if (bytes.size() - length < kMinBankEntrySize) {
+        return false;
+    }
+    const auto kept = std::min(length, kMaxNameChars);
+    const auto name = nameSlot(names, kept + 1);
+    std::copy_n(bytes.begin(), kept, name.begin());
+    name[kept] = '\0';
+    commitName(names, kept + 1);
+    bank.bnkName = name.data();
+    decodeFields(bytes.subspan(length + 2, kBankFieldsSize), bank);
+    skipBytes(input, length + kMinBankEntrySize);
+    return true;
+}
+
+// The same entry read piece by piece, across the window's edge.
+void readEntry(ArchiveStream& input, std::span<std::uint8_t> buf, NameStore& names,
+               BNKHEAD& bank) {
+    const auto slot = nameSlot(names, kNameFieldSize);
+    const auto kept = fReadS(input, slot, kMaxNameChars);
+    const auto fields = buf.first(kBankFieldsSize);
+    if (!kept || !readBytes(input, fields)) {
+        throw ArchiveError(kBankTableTruncated);
+    }
+    commitName(names, *kept + 1);
+    bank.bnkName = slot.data();
+    decodeFields(fields, bank);
 }
 
 }  // namespace
@@ -86,21 +132,11 @@ std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t>
         }
     }
 
-    const auto fields = buf.first(kBankFieldsSize);
     for (std::int32_t index = 0; index < count; ++index) {
         BNKHEAD bank;
-        const auto slot = nameSlot(names, kNameFieldSize);
-        const auto kept = fReadS(input, slot, kMaxNameChars);
-        if (!kept || !readBytes(input, fields)) {
-            throw ArchiveError(kBankTableTruncated);
+        if (!readEntryInPlace(input, names, bank)) {
+            readEntry(input, buf, names, bank);
         }
-        commitName(names, *kept + 1);
-        bank.bnkName = slot.data();
-        bank.id = decodeInt32(fields, kIdOffset);
-        bank.numEntries = decodeInt32(fields, kNumEntriesOffset);
-        bank.indexStart = decodeInt32(fields, kIndexStartOffset);
-        bank.indexSize = decodeInt32(fields, kIndexSizeOffset);
-        bank.blockSize = decodeInt32(fields, kBlockSizeOffset);
         table.push_back(bank);
     }
     if (!table.empty()) {
@@ -118,7 +154,7 @@ void getBank(std::int32_t bnkAddr, std::span<std::uint8_t> buf, ArchiveStream& i
 
     std::vector<BANK> banks;
     banks.reserve(table.size());
-    ListingBuffer listing{out, std::vector<char>(kListingBufferSize)};
+    ListingBuffer listing{out, std::make_unique_for_overwrite<char[]>(kListingBufferSize)};
     for (const BNKHEAD& record : table) {
         banks.push_back(BANK{record, nullptr});
         printBankHeader(banks.back().header, listing);
@@ -127,12 +163,12 @@ void getBank(std::int32_t bnkAddr, std::span<std::uint8_t> buf, ArchiveStream& i
 }
 
 void flushListing(ListingBuffer& listing) {
-    std::fwrite(listing.text.data(), 1, listing.size, listing.out);
+    std::fwrite(listing.text.get(), 1, listing.size, listing.out);
     listing.size = 0;
 }
 
 void printBankHeader(const BNKHEAD& header, ListingBuffer& listing) {
-    if (listing.text.size() - listing.size < kBankBlockCapacity) {
+    if (kListingBufferSize - listing.size < kBankBlockCapacity) {
         flushListing(listing);
     }
     put(listing, "\nBank Information:\n");

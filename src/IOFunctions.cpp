@@ -28,19 +28,22 @@ std::int64_t fileSizeOf(std::FILE* file) {
 bool refill(ArchiveStream& input) {
     input.windowStart += static_cast<std::int64_t>(input.filled);
     input.next = 0;
-    input.filled = std::fread(input.window.data(), 1, input.window.size(), input.file.get());
+    input.filled = std::fread(input.window.get(), 1, kWindowSize, input.file.get());
     if (input.filled == 0 && std::ferror(input.file.get()) != 0) {
         throw ArchiveError(kIoError);
     }
     return input.filled > 0;
 }
 
-std::span<const std::uint8_t> unread(const ArchiveStream& input) {
-    return std::span<const std::uint8_t>(input.window)
-        .subspan(input.next, input.filled - input.next);
+}  // namespace
+
+std::span<const std::uint8_t> peekBytes(const ArchiveStream& input) {
+    return {input.window.get() + input.next, input.filled - input.next};
 }
 
-}  // namespace
+void skipBytes(ArchiveStream& input, std::size_t count) {
+    input.next += count;
+}
 
 ArchiveStream openBig(const char* fileName, std::span<std::uint8_t> buf) {
     FilePtr file(std::fopen(fileName, "rb"));
@@ -56,7 +59,7 @@ ArchiveStream openArchive(FilePtr file, std::span<std::uint8_t> buf) {
     // The stream keeps its own window; a second buffer in stdio would only copy.
     std::setvbuf(input.file.get(), nullptr, _IONBF, 0);
     input.fileSize = fileSizeOf(input.file.get());
-    input.window.resize(kWindowSize);
+    input.window = std::make_unique_for_overwrite<std::uint8_t[]>(kWindowSize);
 
     // Length first: a short file is "IO Error" even when it begins with BIGB.
     const auto header = buf.first(kHeaderSize);
@@ -74,7 +77,7 @@ bool readBytes(ArchiveStream& input, std::span<std::uint8_t> dst) {
         if (input.next == input.filled && !refill(input)) {
             return false;
         }
-        const auto chunk = unread(input).first(std::min(dst.size(), input.filled - input.next));
+        const auto chunk = peekBytes(input).first(std::min(dst.size(), input.filled - input.next));
         std::copy(chunk.begin(), chunk.end(), dst.begin());
         input.next += chunk.size();
         dst = dst.subspan(chunk.size());
@@ -89,7 +92,7 @@ std::optional<std::size_t> fReadS(ArchiveStream& input, std::span<char> str, std
             str[kept] = '\0';
             return std::nullopt;
         }
-        const auto bytes = unread(input);
+        const auto bytes = peekBytes(input);
         const auto* zero =
             static_cast<const std::uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
         const auto length =

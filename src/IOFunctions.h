@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 // The one failure type. Its text is shown to the user exactly as it stands.
 class ArchiveError final : public std::exception {
@@ -45,7 +44,7 @@ inline constexpr std::array<std::uint8_t, kSignatureSize> kSignature = {'B', 'I'
 // small reads and the byte skipped after each bank name cost no system call.
 struct ArchiveStream {
     FilePtr file;
-    std::vector<std::uint8_t> window;
+    std::unique_ptr<std::uint8_t[]> window;  // written by each read before it is used
     std::size_t next = 0;          // first unread byte of window
     std::size_t filled = 0;        // bytes of window that hold file data
     std::int64_t windowStart = 0;  // file offset of window[0]
@@ -71,6 +70,11 @@ std::optional<std::size_t> fReadS(ArchiveStream& input, std::span<char> str, std
 // Fills dst from the stream. Returns false when the file ends first; a device
 // error throws kIoError.
 bool readBytes(ArchiveStream& input, std::span<std::uint8_t> dst);
+
+// The bytes read ahead and not yet consumed, so that a caller can decode them
+// where they stand; skipBytes consumes count of them.
+std::span<const std::uint8_t> peekBytes(const ArchiveStream& input);
+void skipBytes(ArchiveStream& input, std::size_t count);
 
 // Positions the stream at offset bytes from the start of the file. Returns
 // false when the stream cannot be positioned there.

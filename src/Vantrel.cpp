@@ -4,8 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
-#include <vector>
+#include <span>
 
 #include "Vantrel.h"
 
@@ -13,7 +14,9 @@
 #include "IOFunctions.h"
 
 void unpack(const char* fileName, std::FILE* out) {
-    std::vector<std::uint8_t> buf(kScratchSize);
+    // Every byte of the scratch block is written before it is read.
+    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kScratchSize);
+    const std::span<std::uint8_t> buf(block.get(), kScratchSize);
     ArchiveStream input = openBig(fileName, buf);
     HEADER header;
     getHeader(buf, header);
