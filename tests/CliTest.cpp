@@ -220,6 +220,20 @@ INSTANTIATE_TEST_SUITE_P(
                                                          {"mid", 2, 20, 200, 2000, 20000}})),
         listingCase("negative_and_extreme_fields",
                     withBanks({{"x", -1, INT32_MIN, INT32_MAX, -7, -2}, kNext})),
+        listingCase("numbers_of_every_length",
+                    [] {
+                        // 10^k - 1 and 10^k for every k, both signs, and the extremes.
+                        fixture::ArchiveSpec plan;
+                        std::int64_t power = 1;
+                        for (int digits = 1; digits <= 10; ++digits, power *= 10) {
+                            const auto below = static_cast<std::int32_t>(
+                                std::min<std::int64_t>(power * 10 - 1, INT32_MAX));
+                            const auto at = static_cast<std::int32_t>(power);
+                            plan.banks.push_back({"n", below, at, -below, -at, digits});
+                        }
+                        plan.banks.push_back({"m", INT32_MIN, INT32_MIN + 1, INT32_MAX - 1, 0, -1});
+                        return plan;
+                    }()),
         listingCase("empty_name", withBanks({{"", 4, 3, 2, 1, 0}, kNext})),
         listingCase("name_of_50", withBanks({{std::string(50, 'n'), 1, 2, 3, 4, 5}, kNext})),
         listingCase("name_of_51", withBanks({{std::string(51, 'o'), 1, 2, 3, 4, 5}, kNext})),
