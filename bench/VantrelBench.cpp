@@ -1,5 +1,6 @@
-// Times the real vantrel on archives of 100,000 and 1,000,000 banks and
-// reports its speed and memory next to the I/O floor of the same bytes.
+// Times the real vantrel on archives of 0 to 1,000,000 banks, with the listing
+// going to /dev/null and to a regular file, next to `cat` of the same bytes,
+// and reports its speed and memory against the project's targets.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,13 +17,16 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kRounds = 5;
+constexpr int kShortRepeats = 9;
+constexpr std::array<int, 4> kSizes = {0, 1000, 100000, 1000000};
 
 // One command that is timed: a program with its standard input and options.
 struct Subject {
     std::string program;
     std::string input;
     fixture::RunOptions options;
+    int repeats = 1;  // runs in each round: short runs take more, for a steadier median
     std::vector<double> seconds;
     long peakRssKiB = 0;
 };
@@ -54,7 +58,7 @@ void writeArchive(const std::string& path, int banks) {
 }
 
 // A child's peak resident memory counts what it inherited at fork, so this
-// process must stay small: the archive is built in a process of its own.
+// process must stay small: each archive is built in a process of its own.
 std::string makeArchive(const std::string& dir, int banks) {
     std::array<char, 32> file{};
     std::snprintf(file.data(), file.size(), "b%d.big", banks);
@@ -72,91 +76,181 @@ std::string makeArchive(const std::string& dir, int banks) {
     return file.data();
 }
 
-// The archive, its listing, the program on it and the I/O floor: `cat` reading
-// the archive and writing the listing's bytes.
-struct Size {
+// Where the listing goes: /dev/null, or a regular file that every run rewrites.
+struct Output {
+    std::string label;
+    std::string path;
+};
+
+// One archive and one output: the program, and the floor, `cat` reading the
+// archive and writing the listing's bytes to the same output.
+struct Case {
     int banks = 0;
-    std::size_t archiveBytes = 0;
-    std::size_t listingBytes = 0;
+    const Output* output = nullptr;
     Subject vantrel;
     Subject floor;
 };
 
-Size prepare(const std::string& dir, int banks, const fixture::RunOptions& toNull) {
-    Size size;
-    size.banks = banks;
-    const std::string archive = makeArchive(dir, banks);
-    const std::string listing = "listing" + std::to_string(banks) + ".txt";
-    fixture::RunOptions toFile = toNull;
-    toFile.stdoutPath = dir + "/" + listing;
-    (void)fixture::runProgram(VANTREL_EXE, archive + "\n", toFile);
-    size.archiveBytes = std::filesystem::file_size(dir + "/" + archive);
-    size.listingBytes = std::filesystem::file_size(dir + "/" + listing);
-    size.vantrel = Subject{VANTREL_EXE, archive + "\n", toNull, {}, 0};
-    size.floor = Subject{"/bin/cat", "", toNull, {}, 0};
-    size.floor.options.args = {archive, listing};
-    return size;
+struct Archive {
+    int banks = 0;
+    std::string file;
+    std::string listing;  // the program's listing of it, for the floor to copy
+    std::size_t archiveBytes = 0;
+    std::size_t listingBytes = 0;
+};
+
+Archive prepare(const std::string& program, const std::string& dir, int banks) {
+    Archive archive{banks, makeArchive(dir, banks), "listing" + std::to_string(banks) + ".txt"};
+    fixture::RunOptions options;
+    options.workDir = dir;
+    options.stdoutPath = dir + "/" + archive.listing;
+    (void)fixture::runProgram(program, archive.file + "\n", options);
+    archive.archiveBytes = std::filesystem::file_size(dir + "/" + archive.file);
+    archive.listingBytes = std::filesystem::file_size(dir + "/" + archive.listing);
+    return archive;
+}
+
+Case makeCase(const std::string& program, const std::string& dir, const Archive& archive,
+              const Output& output) {
+    fixture::RunOptions options;
+    options.workDir = dir;
+    options.stdoutPath = output.path;
+    const int repeats = archive.banks <= 1000 ? kShortRepeats : 1;
+    Case c{archive.banks, &output, Subject{program, archive.file + "\n", options, repeats, {}, 0},
+           Subject{"/bin/cat", "", options, repeats, {}, 0}};
+    c.floor.options.args = {archive.file, archive.listing};
+    return c;
 }
 
 double toMiB(long kib) {
     return static_cast<double>(kib) / 1024.0;
 }
 
+// The targets, each printed as met or MISSED once its table is out.
+struct Targets {
+    std::vector<std::string> lines;
+    bool allMet = true;
+
+    void check(const std::string& what, double value, double low, double high, const char* unit) {
+        const bool met = value >= low && value <= high;
+        allMet = allMet && met;
+        std::array<char, 200> line{};
+        if (low > 0) {
+            std::snprintf(line.data(), line.size(), "  %-7s %s: %.2f%s (target: %g to %g)",
+                          met ? "met" : "MISSED", what.c_str(), value, unit, low, high);
+        } else {
+            std::snprintf(line.data(), line.size(), "  %-7s %s: %.2f%s (target: at most %g%s)",
+                          met ? "met" : "MISSED", what.c_str(), value, unit, high, unit);
+        }
+        lines.emplace_back(line.data());
+    }
+
+    void print() {
+        for (const auto& line : lines) {
+            std::printf("%s\n", line.c_str());
+        }
+        lines.clear();
+    }
+};
+
 }  // namespace
 
-int main() {
+// vantrel-bench [PROGRAM]: PROGRAM (by default the vantrel built beside this)
+// is the program timed, so that two builds can be compared.
+int main(int argc, char** argv) {
+    const std::string program = argc > 1 ? argv[1] : VANTREL_EXE;
     const fixture::TempDir scratch;
     const std::string& dir = scratch.path;
-    fixture::RunOptions toNull;
-    toNull.workDir = dir;
-    toNull.stdoutPath = "/dev/null";
 
-    // The program with nothing to list: its fixed start-up time and memory.
-    fixture::writeFile(dir + "/empty.big", fixture::buildArchive({}));
-    Subject empty{VANTREL_EXE, "empty.big\n", toNull, {}, 0};
-    std::vector<Size> sizes;
-    sizes.push_back(prepare(dir, 100000, toNull));
-    sizes.push_back(prepare(dir, 1000000, toNull));
+    // Users redirect listings to files; a memory-backed one keeps the disk out
+    // of the figures.
+    const bool haveShm = std::filesystem::is_directory("/dev/shm");
+    const fixture::TempDir fileDir(haveShm ? "/dev/shm" : "");
+    const std::vector<Output> outputs{
+        {"/dev/null", "/dev/null"},
+        {haveShm ? "a file in /dev/shm" : "a file in " + fileDir.path, fileDir.path + "/out.txt"}};
 
-    // A warm-up each, then the runs interleaved, so that a change in the
-    // machine's speed during the benchmark touches every figure alike.
-    std::vector<Subject*> subjects{&empty};
-    for (auto& size : sizes) {
-        subjects.push_back(&size.vantrel);
-        subjects.push_back(&size.floor);
+    std::vector<Archive> archives;
+    archives.reserve(kSizes.size());
+    for (const int banks : kSizes) {
+        archives.push_back(prepare(program, dir, banks));
     }
-    for (Subject* subject : subjects) {
-        runOnce(*subject);
-        subject->seconds.clear();
-    }
-    for (int run = 0; run < kRuns; ++run) {
-        for (Subject* subject : subjects) {
-            runOnce(*subject);
+    std::vector<Case> cases;
+    cases.reserve(archives.size() * outputs.size());
+    for (const auto& output : outputs) {
+        for (const auto& archive : archives) {
+            cases.push_back(makeCase(program, dir, archive, output));
         }
     }
 
-    const double fixed = median(empty.seconds);
-    std::printf("empty archive: %.2f ms, peak RSS %.1f MiB (%d runs, medians)\n\n", fixed * 1e3,
-                toMiB(empty.peakRssKiB), kRuns);
-    std::printf("%10s %10s %10s %9s %10s %12s %9s %9s\n", "banks", "archive", "listing", "median",
-                "per bank", "peak RSS", "B/bank", "vs floor");
-    for (const auto& size : sizes) {
-        const double seconds = median(size.vantrel.seconds);
-        const double floor = median(size.floor.seconds);
-        const double bytesPerBank =
-            static_cast<double>(size.vantrel.peakRssKiB - empty.peakRssKiB) * 1024.0 / size.banks;
-        std::printf("%10d %8.1fMB %8.1fMB %7.1fms %8.0fns %10.1fMiB %9.1f %8.2fx\n", size.banks,
-                    static_cast<double>(size.archiveBytes) / 1e6,
-                    static_cast<double>(size.listingBytes) / 1e6, seconds * 1e3,
-                    seconds * 1e9 / size.banks, toMiB(size.vantrel.peakRssKiB), bytesPerBank,
-                    seconds / floor);
-        std::printf("%10s I/O floor (cat archive listing): %.1f ms, %.0f ns per bank\n", "",
-                    floor * 1e3, floor * 1e9 / size.banks);
+    // A warm-up each, then the rounds interleaved, so that a change in the
+    // machine's speed during the benchmark touches every figure alike.
+    for (auto& c : cases) {
+        runOnce(c.vantrel);
+        runOnce(c.floor);
+        c.vantrel.seconds.clear();
+        c.floor.seconds.clear();
     }
-    const double small = median(sizes[0].vantrel.seconds);
-    const double large = median(sizes[1].vantrel.seconds);
-    std::printf("\ntime ratio 1,000,000 / 100,000 banks: %.2f (linear: 10)\n", large / small);
-    std::printf("the same beyond the empty archive's start-up time: %.2f\n",
-                (large - fixed) / (small - fixed));
+    for (int round = 0; round < kRounds; ++round) {
+        for (auto& c : cases) {
+            for (int repeat = 0; repeat < c.vantrel.repeats; ++repeat) {
+                runOnce(c.vantrel);
+                runOnce(c.floor);
+            }
+        }
+    }
+
+    std::printf(
+        "%s: medians of %d interleaved rounds (%d runs a round up to 1,000 banks)\n"
+        "floor: cat of the archive and of its listing, to the same output\n",
+        VANTREL_EXE, kRounds, kShortRepeats);
+    Targets targets;
+    for (const auto& output : outputs) {
+        std::printf("\nlisting to %s\n", output.label.c_str());
+        std::printf("%9s %9s %9s %9s %9s %9s %9s %10s %8s\n", "banks", "archive", "listing",
+                    "median", "per bank", "floor", "vs floor", "peak RSS", "B/bank");
+        const Subject* empty = nullptr;
+        double tenth = 0;
+        for (std::size_t index = 0; index < cases.size(); ++index) {
+            const auto& c = cases[index];
+            if (c.output != &output) {
+                continue;
+            }
+            const auto& archive = archives[index % archives.size()];
+            const double seconds = median(c.vantrel.seconds);
+            const double ratio = seconds / median(c.floor.seconds);
+            const std::string where = std::to_string(c.banks) + " banks to " + output.label;
+            if (c.banks == 0) {
+                empty = &c.vantrel;
+                std::printf("%9d %8.2fM %8.2fM %7.2fms %9s %7.2fms %8.2fx %8.1fMiB %8s\n", c.banks,
+                            static_cast<double>(archive.archiveBytes) / 1e6,
+                            static_cast<double>(archive.listingBytes) / 1e6, seconds * 1e3, "-",
+                            median(c.floor.seconds) * 1e3, ratio, toMiB(c.vantrel.peakRssKiB), "-");
+                targets.check(where + " vs cat", ratio, 0, 1.2, "x");
+                continue;
+            }
+            const double bytesPerBank =
+                static_cast<double>(c.vantrel.peakRssKiB - empty->peakRssKiB) * 1024.0 / c.banks;
+            std::printf("%9d %8.2fM %8.2fM %7.2fms %7.0fns %7.2fms %8.2fx %8.1fMiB %8.1f\n",
+                        c.banks, static_cast<double>(archive.archiveBytes) / 1e6,
+                        static_cast<double>(archive.listingBytes) / 1e6, seconds * 1e3,
+                        seconds * 1e9 / c.banks, median(c.floor.seconds) * 1e3, ratio,
+                        toMiB(c.vantrel.peakRssKiB), bytesPerBank);
+            if (c.banks == 1000) {
+                targets.check(where + " vs cat", ratio, 0, 1.2, "x");
+            } else if (c.banks == 100000) {
+                tenth = seconds;
+            } else {
+                targets.check(where + " vs floor", ratio, 0,
+                              &output == &outputs.front() ? 4.0 : 2.0, "x");
+                targets.check("growth 100,000 to 1,000,000 banks, to " + output.label,
+                              seconds / tenth, 8, 12, "");
+                targets.check("peak memory per bank beyond the empty run, to " + output.label,
+                              bytesPerBank, 0, 88, " B");
+            }
+        }
+        targets.print();
+    }
+    std::printf("\n%s\n", targets.allMet ? "every target met" : "some targets MISSED (above)");
     return 0;
 }

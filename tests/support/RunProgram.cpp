@@ -56,9 +56,12 @@ std::string drain(int fd) {
 
 }  // namespace
 
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/vantrel-test-XXXXXX";
+TempDir::TempDir(const std::string& base) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string pattern = (!base.empty()       ? base
+                           : tmpdir != nullptr ? tmpdir
+                                               : "/tmp") +
+                          std::string("/vantrel-test-XXXXXX");
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {

@@ -27,10 +27,10 @@ struct RunOptions {
 RunResult runProgram(const std::string& program, const std::string& input,
                      const RunOptions& options = {});
 
-// A fresh, empty directory under $TMPDIR (or /tmp), removed with all it holds
-// when this goes out of scope.
+// A fresh, empty directory under base (by default $TMPDIR, or /tmp), removed
+// with all it holds when this goes out of scope.
 struct TempDir {
-    TempDir();
+    explicit TempDir(const std::string& base = "");
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
