@@ -75,7 +75,7 @@ void put(ListingBuffer& listing, std::int32_t value) {
 // Room for size bytes at the end of the store; commitName keeps what was used.
 std::span<char> nameSlot(NameStore& names, std::size_t size) {
     if (names.blocks.empty() || kNameBlockSize - names.used < size) {
-        names.blocks.push_back(std::make_unique_for_overwrite<char[]>(kNameBlockSize));
+        names.blocks.push_back(newBlock<char>(kNameBlockSize));
         names.used = 0;
     }
     return {names.blocks.back().get() + names.used, size};
@@ -97,8 +97,7 @@ void decodeFields(std::span<const std::uint8_t> fields, BNKHEAD& bank) {
 // consuming nothing, when the window ends inside the entry.
 bool readEntryInPlace(ArchiveStream& input, NameStore& names, BNKHEAD& bank) {
     const auto bytes = peekBytes(input);
-    const auto* zero =
-        static_cast<const std::uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
+    const auto* zero = static_cast<const std::uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
     if (zero == nullptr) {
         return false;
     }
@@ -118,8 +117,7 @@ bool readEntryInPlace(ArchiveStream& input, NameStore& names, BNKHEAD& bank) {
 }
 
 // The same entry read piece by piece, across the window's edge.
-void readEntry(ArchiveStream& input, std::span<std::uint8_t> buf, NameStore& names,
-               BNKHEAD& bank) {
+void readEntry(ArchiveStream& input, std::span<std::uint8_t> buf, NameStore& names, BNKHEAD& bank) {
     const auto slot = nameSlot(names, kNameFieldSize);
     const auto kept = fReadS(input, slot, kMaxNameChars);
     const auto fields = buf.first(kBankFieldsSize);
@@ -189,7 +187,9 @@ void getBank(std::int32_t bnkAddr, std::span<std::uint8_t> buf, ArchiveStream& i
 
     std::vector<BANK> banks;
     banks.reserve(table.size());
-    ListingBuffer listing{out, std::make_unique_for_overwrite<char[]>(kListingBufferSize)};
+    ListingBuffer listing;
+    listing.out = out;
+    listing.text = newBlock<char>(kListingBufferSize);
     for (const BNKHEAD& record : table) {
         banks.push_back(BANK{record, nullptr});
         printBankHeader(banks.back().header, listing);

@@ -87,7 +87,7 @@ struct BANK {
 // Bank names, packed into large blocks. A stored name never moves, so records
 // can point at it; one allocation serves thousands of names.
 struct NameStore {
-    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<Block<char>> blocks;
     std::size_t used = 0;  // bytes taken in the last block
 };
 
@@ -106,8 +106,8 @@ void getBank(std::int32_t bnkAddr, std::span<std::uint8_t> buf, ArchiveStream& i
 // bank's block might not fit, so a long listing costs few writes.
 struct ListingBuffer {
     std::FILE* out = nullptr;
-    std::unique_ptr<char[]> text;  // kListingBufferSize characters
-    std::size_t size = 0;          // characters gathered so far
+    Block<char> text;      // kListingBufferSize characters
+    std::size_t size = 0;  // characters gathered so far
 };
 
 // Adds one bank's seven-line block to the listing.

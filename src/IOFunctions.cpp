@@ -59,7 +59,7 @@ ArchiveStream openArchive(FilePtr file, std::span<std::uint8_t> buf) {
     // The stream keeps its own window; a second buffer in stdio would only copy.
     std::setvbuf(input.file.get(), nullptr, _IONBF, 0);
     input.fileSize = fileSizeOf(input.file.get());
-    input.window = std::make_unique_for_overwrite<std::uint8_t[]>(kWindowSize);
+    input.window = newBlock<std::uint8_t>(kWindowSize);
 
     // Length first: a short file is "IO Error" even when it begins with BIGB.
     const auto header = buf.first(kHeaderSize);

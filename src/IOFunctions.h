@@ -29,6 +29,16 @@ inline constexpr const char* kBadBankTableAddress = "IO Error: Bad bank table ad
 inline constexpr const char* kBankTableTruncated = "IO Error: Bank table is truncated";
 inline constexpr const char* kOutOfMemory = "Error: Out of memory";
 
+// A heap block whose bytes are left unset: each block of the program is
+// written before it is read, so the zero fill a std::vector does is skipped.
+template <typename T>
+using Block = std::unique_ptr<T[]>;  // NOLINT(modernize-avoid-c-arrays): sized at run time
+
+template <typename T>
+Block<T> newBlock(std::size_t size) {
+    return std::make_unique_for_overwrite<T[]>(size);  // NOLINT(modernize-avoid-c-arrays)
+}
+
 struct FileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
@@ -44,7 +54,7 @@ inline constexpr std::array<std::uint8_t, kSignatureSize> kSignature = {'B', 'I'
 // small reads and the byte skipped after each bank name cost no system call.
 struct ArchiveStream {
     FilePtr file;
-    std::unique_ptr<std::uint8_t[]> window;  // written by each read before it is used
+    Block<std::uint8_t> window;
     std::size_t next = 0;          // first unread byte of window
     std::size_t filled = 0;        // bytes of window that hold file data
     std::int64_t windowStart = 0;  // file offset of window[0]

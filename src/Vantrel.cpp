@@ -15,7 +15,7 @@
 
 void unpack(const char* fileName, std::FILE* out) {
     // Every byte of the scratch block is written before it is read.
-    const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(kScratchSize);
+    const auto block = newBlock<std::uint8_t>(kScratchSize);
     const std::span<std::uint8_t> buf(block.get(), kScratchSize);
     ArchiveStream input = openBig(fileName, buf);
     HEADER header;
