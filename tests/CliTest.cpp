@@ -530,6 +530,24 @@ TEST(Cli, UnwritableOutputIsNotSuccess) {
     }
 }
 
+TEST(Cli, LargeTableListsInModestMemory) {
+#ifdef VANTREL_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
+    // 200,000 banks take about 17 MB to hold; a storage block for each name
+    // would not fit in 64 MiB.
+    const auto plan = manyBanks(200000, 12, 12);
+    const fixture::TempDir dir;
+    fixture::writeFile(dir.path + "/a.big", fixture::buildArchive(plan));
+    fixture::RunOptions options;
+    options.workDir = dir.path;
+    options.addressSpaceLimit = std::uint64_t{64} << 20;
+    const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
+    EXPECT_EQ(result.status, 0) << result.out.substr(result.out.size() - 100);
+    EXPECT_EQ(result.out, kPrompt + listing(plan));
+#endif
+}
+
 TEST(Cli, TableTooLargeForMemoryIsReportedNotACrash) {
 #ifdef VANTREL_UNDER_ASAN
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
