@@ -36,7 +36,12 @@ using Block = std::unique_ptr<T[]>;  // NOLINT(modernize-avoid-c-arrays): sized 
 
 template <typename T>
 Block<T> newBlock(std::size_t size) {
+#if defined(__cpp_lib_smart_ptr_for_overwrite)
     return std::make_unique_for_overwrite<T[]>(size);  // NOLINT(modernize-avoid-c-arrays)
+#else
+    // A standard library without it (libc++ 14) zero-fills: slower, same result.
+    return std::make_unique<T[]>(size);  // NOLINT(modernize-avoid-c-arrays)
+#endif
 }
 
 struct FileCloser {
