@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -46,7 +48,10 @@ std::string caseName(const testing::TestParamInfo<CliCase>& info) {
     return info.param.label;
 }
 
-fixture::RunResult runIn(const std::vector<File>& files, const std::string& typed) {
+// Runs the program in a fresh directory holding files, under an address-space
+// limit when one is given.
+fixture::RunResult runIn(const std::vector<File>& files, const std::string& typed,
+                         std::optional<std::uint64_t> addressSpaceLimit = std::nullopt) {
     const fixture::TempDir dir;
     for (const auto& file : files) {
         if (file.name.back() == '/') {
@@ -57,6 +62,7 @@ fixture::RunResult runIn(const std::vector<File>& files, const std::string& type
     }
     fixture::RunOptions options;
     options.workDir = dir.path;
+    options.addressSpaceLimit = addressSpaceLimit;
     return fixture::runProgram(VANTREL_EXE, typed, options);
 }
 
@@ -501,12 +507,7 @@ TEST(Cli, HugeCountFailsAtOnceInLittleMemory) {
     // 100 bytes whose count claims 2147483647 entries.
     auto bytes = fixture::damagedArchive("count_huge");
     bytes.resize(100, 'q');
-    const fixture::TempDir dir;
-    fixture::writeFile(dir.path + "/a.big", bytes);
-    fixture::RunOptions options;
-    options.workDir = dir.path;
-    options.addressSpaceLimit = std::uint64_t{64} << 20;
-    const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
+    const auto result = runIn({{"a.big", bytes}}, "a.big\n", std::uint64_t{64} << 20);
     EXPECT_EQ(result.out, kPrompt + kTruncated);
     EXPECT_EQ(result.status, 1);
 #endif
@@ -537,12 +538,8 @@ TEST(Cli, LargeTableListsInModestMemory) {
     // 200,000 banks take about 17 MB to hold; a storage block for each name
     // would not fit in 64 MiB.
     const auto plan = manyBanks(200000, 12, 12);
-    const fixture::TempDir dir;
-    fixture::writeFile(dir.path + "/a.big", fixture::buildArchive(plan));
-    fixture::RunOptions options;
-    options.workDir = dir.path;
-    options.addressSpaceLimit = std::uint64_t{64} << 20;
-    const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
+    const auto result =
+        runIn({{"a.big", fixture::buildArchive(plan)}}, "a.big\n", std::uint64_t{64} << 20);
     EXPECT_EQ(result.status, 0) << result.out.substr(result.out.size() - 100);
     EXPECT_EQ(result.out, kPrompt + listing(plan));
 #endif
@@ -555,12 +552,8 @@ TEST(Cli, TableTooLargeForMemoryIsReportedNotACrash) {
     // An undamaged table of 600,000 banks needs some 60 MB to hold; allow less.
     fixture::ArchiveSpec plan;
     plan.banks.assign(600000, fixture::BankSpec{"bank", 1, 2, 3, 4, 5});
-    const fixture::TempDir dir;
-    fixture::writeFile(dir.path + "/a.big", fixture::buildArchive(plan));
-    fixture::RunOptions options;
-    options.workDir = dir.path;
-    options.addressSpaceLimit = std::uint64_t{40} << 20;
-    const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
+    const auto result =
+        runIn({{"a.big", fixture::buildArchive(plan)}}, "a.big\n", std::uint64_t{40} << 20);
     // Which allocation fails first depends on the machine; no bank is listed.
     EXPECT_TRUE(result.out.starts_with(kPrompt + headerLines(1, 16, 0))) << result.out;
     EXPECT_TRUE(result.out.ends_with("\nError: Out of memory")) << result.out;
