@@ -37,7 +37,7 @@ struct Plan {
 
 // Plans reach past every 64 KiB block the program reads and writes in through
 // repeated banks and a gap, without needing inputs of that size.
-constexpr int kMaxBankSpecs = 64;
+constexpr int kMaxBankGroups = 64;
 constexpr int kMaxRepeat = 2048;
 constexpr std::size_t kMaxBanks = 4000;
 constexpr std::size_t kMaxNameLength = 80;
@@ -66,9 +66,9 @@ Plan takePlan(FuzzedDataProvider& data) {
         data.ConsumeBool() ? data.ConsumeIntegralInRange<std::size_t>(0, kMaxGap) : 0;
     plan.defect = data.ConsumeEnum<Defect>();
     plan.where = data.ConsumeIntegral<std::uint32_t>();
-    const int specs = data.ConsumeIntegralInRange(0, kMaxBankSpecs);
+    const int groups = data.ConsumeIntegralInRange(0, kMaxBankGroups);
     auto& banks = plan.archive.banks;
-    for (int spec = 0; spec < specs && data.remaining_bytes() > 0; ++spec) {
+    for (int group = 0; group < groups && data.remaining_bytes() > 0; ++group) {
         const auto repeat = static_cast<std::size_t>(
             data.ConsumeBool() ? data.ConsumeIntegralInRange(1, kMaxRepeat) : 1);
         banks.insert(banks.end(), std::min(repeat, kMaxBanks - banks.size()), takeBank(data));
