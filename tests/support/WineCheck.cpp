@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
     writeSparse(big.path + "/near.big", 16);
     writeSparse(big.path + "/far.big", 2147000000);
 
+    int checked = 0;
     int failed = 0;
     const auto check = [&](const std::string& label, const std::string& dir,
                            const std::string& typed, const std::string& typedOnWindows) {
@@ -179,16 +181,15 @@ int main(int argc, char** argv) {
         const auto windows = fixture::runProgram(*wine, typedOnWindows, options);
         const std::string expected = withCrLf(native.out);
         const bool same = windows.status == native.status && windows.out == expected;
+        ++checked;
         std::printf("%s %s (status %d, %.1f s)\n", same ? "ok  " : "FAIL", label.c_str(),
                     native.status, windows.seconds);
         std::fflush(stdout);
         if (!same) {
             ++failed;
-            std::size_t at = 0;
-            while (at < expected.size() && at < windows.out.size() &&
-                   expected[at] == windows.out[at]) {
-                ++at;
-            }
+            const auto differs = std::mismatch(expected.begin(), expected.end(),
+                                               windows.out.begin(), windows.out.end());
+            const auto at = static_cast<std::size_t>(differs.first - expected.begin());
             std::printf(
                 "     status %d against %d; first difference at byte %zu of %zu\n"
                 "     native (CR LF): %s\n     exe:            %s\n",
@@ -206,11 +207,9 @@ int main(int argc, char** argv) {
     // Past 2 GiB, where a Windows long is too small for the file's size.
     check("over_2_gib_table_near", big.path, "near.big\n", "near.big\r\n");
     check("over_2_gib_table_far", big.path, "far.big\n", "far.big\r\n");
-    int extra = 2;
     const auto folder = std::filesystem::path(exe).parent_path();
     if (std::filesystem::exists(folder / "sample.big")) {
         check("sample_beside_the_exe", folder.string(), "sample.big\n", "sample.big\r\n");
-        ++extra;
     }
 
     if (server && boot) {
@@ -218,7 +217,6 @@ int main(int argc, char** argv) {
         kill.args = {"-k"};
         (void)fixture::runProgram(*server, "", kill);
     }
-    std::printf("wine check: %zu cases alike, %d different\n",
-                all.size() + static_cast<std::size_t>(extra - failed), failed);
+    std::printf("wine check: %d cases alike, %d different\n", checked - failed, failed);
     return failed == 0 ? 0 : 1;
 }
