@@ -5,7 +5,7 @@
 # and, cross-built for Windows, a zip of vantrel.exe, the README, the licence
 # and the sample:
 #   cmake --workflow --preset windows
-# Both are reproducible: see Reproducible.cmake. packaging/Dist.cmake gathers
+# Every one is reproducible: see Reproducible.cmake. packaging/Dist.cmake gathers
 # the four into build/dist/ with their SHA256SUMS.
 
 # The Debian package's Maintainer field. Whoever builds and hands out a
