@@ -1,0 +1,65 @@
+# Writes the Debian package's changelog from CHANGELOG.md, in the form Debian
+# wants for a native package:
+#   cmake -DINPUT=CHANGELOG.md -DOUTPUT=changelog -DPACKAGE=vantrel
+#         -DMAINTAINER="Name <address>" -P DebianChangelog.cmake
+# Each "## VERSION (YYYY-MM-DD)" section becomes one entry; its paragraphs and
+# its "- " items become the entry's items, their following lines indented
+# under them; the entry is signed by MAINTAINER on its date.
+
+# "Thu, 31 Dec 2026 00:00:00 +0000" for 2026-12-31, as Debian dates entries.
+function(debian_date iso out)
+    if(NOT iso MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+        message(FATAL_ERROR "${INPUT}: a release dated \"${iso}\", not YYYY-MM-DD")
+    endif()
+    math(EXPR year "${CMAKE_MATCH_1}")
+    math(EXPR month "${CMAKE_MATCH_2}")
+    math(EXPR day "${CMAKE_MATCH_3}")
+    # The day of the week by Sakamoto's method (0 is Sunday).
+    set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
+    math(EXPR index "${month} - 1")
+    list(GET offsets ${index} offset)
+    set(y ${year})
+    if(month LESS 3)
+        math(EXPR y "${y} - 1")
+    endif()
+    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+    set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(GET weekdays ${weekday} weekday_name)
+    list(GET months ${index} month_name)
+    set(${out} "${weekday_name}, ${CMAKE_MATCH_3} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
+endfunction()
+
+file(STRINGS "${INPUT}" lines)
+set(text "")
+set(trailer "")
+set(in_item FALSE)
+foreach(line IN LISTS lines)
+    if(line MATCHES "^## ([^ ]+) \\(([^)]+)\\)$")
+        set(version "${CMAKE_MATCH_1}")
+        debian_date("${CMAKE_MATCH_2}" date)
+        string(APPEND text "${trailer}${PACKAGE} (${version}) unstable; urgency=medium\n\n")
+        set(trailer "\n -- ${MAINTAINER}  ${date}\n\n")
+        set(in_item FALSE)
+    elseif(line MATCHES "^#" OR trailer STREQUAL "")
+        # The title, and anything before the first release.
+    elseif(line STREQUAL "")
+        set(in_item FALSE)
+    elseif(line MATCHES "^- (.*)$")
+        string(APPEND text "  * ${CMAKE_MATCH_1}\n")
+        set(in_item TRUE)
+    else()
+        string(STRIP "${line}" line)
+        if(in_item)
+            string(APPEND text "    ${line}\n")
+        else()
+            string(APPEND text "  * ${line}\n")
+            set(in_item TRUE)
+        endif()
+    endif()
+endforeach()
+if(trailer STREQUAL "")
+    message(FATAL_ERROR "${INPUT} names no release (\"## VERSION (YYYY-MM-DD)\")")
+endif()
+string(REGEX REPLACE "\n\n$" "\n" trailer "${trailer}")
+file(WRITE "${OUTPUT}" "${text}${trailer}")

@@ -1,0 +1,97 @@
+# Run by cpack after it has made the packages: makes each one the same, byte
+# for byte, on any file system and at any path. cpack already dates every
+# file at SOURCE_DATE_EPOCH (CPackProject.cmake sets it) and writes the
+# Debian package's entries in order; what is left:
+#   - the .deb's Installed-Size: cpack adds up the sizes of the directories
+#     too, which differ from one file system to another (4096 bytes each on
+#     ext4, a few dozen on tmpfs). It is counted again from the files, as
+#     dpkg-gencontrol counts it: each file's size in KiB, rounded up, and 1
+#     for each directory;
+#   - the .tar.gz and the .zip: cpack writes their entries in the order the
+#     file system lists them. They are written again with the entries sorted,
+#     owned by root, dated at SOURCE_DATE_EPOCH, and with no other time or
+#     owner stored.
+set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT epoch MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "SOURCE_DATE_EPOCH is not set")
+endif()
+
+function(run)
+    execute_process(COMMAND ${ARGN} COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
+endfunction()
+
+function(require tool)
+    find_program(${tool}_PROGRAM ${tool})
+    if(NOT ${tool}_PROGRAM)
+        message(FATAL_ERROR "A reproducible package needs ${tool}")
+    endif()
+endfunction()
+
+# The entries under `dir`, relative to it, sorted by their bytes.
+function(sorted_entries dir out)
+    file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${dir}" "${dir}/*")
+    list(SORT entries)
+    set(${out} "${entries}" PARENT_SCOPE)
+endfunction()
+
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+    set(work "${package}.unpacked")
+    file(REMOVE_RECURSE "${work}")
+    file(MAKE_DIRECTORY "${work}")
+    file(CHMOD "${work}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                     WORLD_EXECUTE)
+
+    if(package MATCHES "\\.deb$")
+        require(dpkg-deb)
+        run(dpkg-deb --raw-extract "${package}" "${work}")
+        sorted_entries("${work}" entries)
+        set(kib 0)
+        foreach(entry IN LISTS entries)
+            if(entry MATCHES "^DEBIAN(/|$)")
+                continue()
+            endif()
+            if(IS_DIRECTORY "${work}/${entry}" AND NOT IS_SYMLINK "${work}/${entry}")
+                math(EXPR kib "${kib} + 1")
+            else()
+                file(SIZE "${work}/${entry}" bytes)
+                math(EXPR kib "${kib} + (${bytes} + 1023) / 1024")
+            endif()
+        endforeach()
+        file(READ "${work}/DEBIAN/control" control)
+        string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
+        file(WRITE "${work}/DEBIAN/control" "${control}")
+        # dpkg-deb dates the container's members at SOURCE_DATE_EPOCH and
+        # writes the entries sorted.
+        run(dpkg-deb --root-owner-group -Zgzip -z9 --build "${work}" "${package}")
+
+    elseif(package MATCHES "\\.tar\\.gz$")
+        require(tar)
+        require(gzip)
+        run(${tar_PROGRAM} -xpzf "${package}" -C "${work}")
+        file(GLOB top RELATIVE "${work}" "${work}/*")
+        run(${tar_PROGRAM} -cf "${package}.tar" -C "${work}" --sort=name --format=gnu --owner=root:0
+            --group=root:0 --mtime=@${epoch} --clamp-mtime ${top})
+        run(${gzip_PROGRAM} -9nf "${package}.tar")
+        file(RENAME "${package}.tar.gz" "${package}")
+
+    elseif(package MATCHES "\\.zip$")
+        require(unzip)
+        require(zip)
+        require(touch)
+        run(${unzip_PROGRAM} -q "${package}" -d "${work}")
+        sorted_entries("${work}" entries)
+        foreach(entry IN LISTS entries)
+            run(${touch_PROGRAM} -h -d @${epoch} "${work}/${entry}")
+        endforeach()
+        list(JOIN entries "\n" listed)
+        file(WRITE "${package}.list" "${listed}\n")
+        file(REMOVE "${package}")
+        # A zip stores local times: the time zone is fixed, and -X leaves
+        # out the owners and the other times.
+        execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC0 ${zip_PROGRAM} -q -X -9 -@ "${package}"
+                        INPUT_FILE "${package}.list" WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+        file(REMOVE "${package}.list")
+    endif()
+
+    file(REMOVE_RECURSE "${work}")
+endforeach()
