@@ -192,7 +192,9 @@ std::vector<Seed> listingSeeds() {
     const std::vector<Group> oneBank = {groups[2]};
     seeds.push_back({"plan-cut-in-header", 2, 7, 0, Defect::kCut, 10, oneBank});
     seeds.push_back({"plan-no-banks-unterminated", 2, 7, 0, Defect::kUnterminatedName, 0, {}});
-    // Cuts two thirds of the way into the table, with and without the gap.
+    // Cuts two thirds of the way into the table, with and without the gap;
+    // right after the last name's terminator, before its skipped byte; and at
+    // the very end, which cuts nothing.
     for (const std::size_t gap : {std::size_t{0}, fuzz::kMaxGap}) {
         Seed cut{gap > 0 ? "plan-cut-in-table-after-gap" : "plan-cut-in-table",
                  2,
@@ -205,6 +207,12 @@ std::vector<Seed> listingSeeds() {
         cut.where = static_cast<std::uint32_t>(gap + 16 + (whole - gap - 16) * 2 / 3);
         seeds.push_back(cut);
     }
+    Seed afterTerminator{"plan-cut-after-last-terminator", 2, 7, 0, Defect::kCut, 0, groups};
+    afterTerminator.where = static_cast<std::uint32_t>(size(afterTerminator) - 21);
+    seeds.push_back(afterTerminator);
+    Seed atEnd{"plan-cut-at-the-end", 2, 7, 0, Defect::kCut, 0, groups};
+    atEnd.where = static_cast<std::uint32_t>(size(atEnd));
+    seeds.push_back(atEnd);
     return seeds;
 }
 
