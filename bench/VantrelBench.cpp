@@ -169,7 +169,8 @@ struct Targets {
 // is the program timed, so that two builds can be compared. Each run starts in
 // a scratch directory, so a relative PROGRAM is taken from here first.
 int main(int argc, char** argv) {
-    const std::string program = std::filesystem::absolute(argc > 1 ? argv[1] : VANTREL_EXE);
+    const std::string program =
+        std::filesystem::absolute(argc > 1 ? argv[1] : VANTREL_EXE).lexically_normal();
     if (access(program.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "vantrel-bench: %s is not a program that can be run\n",
                      program.c_str());
@@ -219,8 +220,9 @@ int main(int argc, char** argv) {
 
     std::printf(
         "%s: medians of %d interleaved rounds (%d runs a round up to 1,000 banks)\n"
-        "floor: %s, which reads the archive into the same records and writes as\n"
-        "many bytes as the listing to the same output, formatting nothing\n",
+        "floor: %s,\n"
+        "  which reads the archive into the same records and writes as many bytes\n"
+        "  as the listing to the same output, formatting nothing\n",
         program.c_str(), kRounds, kShortRepeats, floor.c_str());
     Targets targets;
     for (const auto& output : outputs) {
