@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 constexpr int kShortRepeats = 9;
 constexpr std::array<int, 4> kSizes = {0, 1000, 100000, 1000000};
 // The targets against the floor. Up to 1,000 banks a run takes about a
@@ -54,6 +54,18 @@ void runOnce(Subject& subject) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Each run of the program is followed at once by a run of the floor, so the
+// two see the same load on the machine; the median of those pairs' ratios is
+// steadier than the ratio of the two medians.
+double medianRatio(const std::vector<double>& program, const std::vector<double>& floor) {
+    std::vector<double> ratios;
+    ratios.reserve(program.size());
+    for (std::size_t run = 0; run < program.size(); ++run) {
+        ratios.push_back(program[run] / floor[run]);
+    }
+    return median(ratios);
 }
 
 void writeArchive(const std::string& path, int banks) {
@@ -238,7 +250,7 @@ int main(int argc, char** argv) {
             }
             const auto& archive = archives[index % archives.size()];
             const double seconds = median(c.vantrel.seconds);
-            const double ratio = seconds / median(c.floor.seconds);
+            const double ratio = medianRatio(c.vantrel.seconds, c.floor.seconds);
             const std::string where = std::to_string(c.banks) + " banks to " + output.label;
             if (c.banks == 0) {
                 empty = &c.vantrel;
