@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,18 @@ struct Targets {
     }
 };
 
+// The one-minute load average and the processors online, where Linux tells
+// them: the figures hold for a quiet machine, and a busy one moves the ratios.
+std::string machineLoad() {
+    std::ifstream file("/proc/loadavg");
+    std::string load;
+    if (!(file >> load)) {
+        return "unknown";
+    }
+    return load + " over the last minute, " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+           " processors";
+}
+
 }  // namespace
 
 // vantrel-bench [PROGRAM]: PROGRAM (by default the vantrel built beside this)
@@ -200,6 +213,7 @@ int main(int argc, char** argv) {
         {"/dev/null", "/dev/null"},
         {haveShm ? "a file in /dev/shm" : "a file in " + fileDir.path, fileDir.path + "/out.txt"}};
 
+    const std::string loadBefore = machineLoad();
     std::vector<Archive> archives;
     archives.reserve(kSizes.size());
     for (const int banks : kSizes) {
@@ -236,6 +250,7 @@ int main(int argc, char** argv) {
         "  which reads the archive into the same records and writes as many bytes\n"
         "  as the listing to the same output, formatting nothing\n",
         program.c_str(), kRounds, kShortRepeats, floor.c_str());
+    std::printf("machine load: %s before, %s after\n", loadBefore.c_str(), machineLoad().c_str());
     Targets targets;
     for (const auto& output : outputs) {
         std::printf("\nlisting to %s\n", output.label.c_str());
