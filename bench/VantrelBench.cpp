@@ -291,8 +291,11 @@ int main(int argc, char** argv) {
                 tenth = seconds;
             } else {
                 targets.check(where + " vs floor", ratio, 0, kMaxVsFloorLarge, "x");
+                // Linear growth is 10x. Less is no fault (the smaller run's
+                // start-up weighs more in it); more than 12x means some cost
+                // grows faster than the banks.
                 targets.check("growth 100,000 to 1,000,000 banks, to " + output.label,
-                              seconds / tenth, 8, 12, "");
+                              seconds / tenth, 0, 12, "x");
                 targets.check("peak memory per bank beyond the empty run, to " + output.label,
                               bytesPerBank, 0, 88, " B");
             }
