@@ -2,8 +2,8 @@
 // archive of the shared test corpus, one file each, named for what it is. For
 // the listing target: large plans (thousands of banks, long names, a table
 // far into the file, each defect), which its length cap would otherwise let
-// it reach only after many minutes. Each plan is read back with the target's
-// own reader and must give what was written.
+// it reach only after many minutes, and two small ones. Each plan is read
+// back with the target's own reader and must give what was written.
 #include <array>
 #include <cstddef>
 #include <cstdint>
