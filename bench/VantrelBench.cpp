@@ -1,6 +1,7 @@
 // Times the real vantrel on archives of 0 to 1,000,000 banks, with the listing
-// going to /dev/null and to a regular file, next to `cat` of the same bytes,
-// and reports its speed and memory against the project's targets.
+// going to /dev/null and to a regular file, next to the floor (BenchFloor.cpp:
+// the same reading and records, no formatting), and reports its speed and
+// memory against the project's targets.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,18 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 constexpr int kShortRepeats = 9;
 constexpr std::array<int, 4> kSizes = {0, 1000, 100000, 1000000};
+// The targets against the floor. Up to 1,000 banks a run takes about a
+// millisecond, nearly all of it starting the process. At 1,000,000 banks the
+// memory of the records is a large part of both, and measured here the program
+// took 1.17x to 1.22x the floor's time on a quiet machine. At 100,000 banks the
+// records still fit in the processor's caches, so the formatting that the
+// floor skips weighs most (1.2x to 1.5x here): that ratio is shown, with no
+// target.
+constexpr double kMaxVsFloorSmall = 1.25;  // 0 and 1,000 banks
+constexpr double kMaxVsFloorLarge = 1.3;   // 1,000,000 banks
 
 // One command that is timed: a program with its standard input and options.
 struct Subject {
@@ -44,6 +55,18 @@ void runOnce(Subject& subject) {
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Each run of the program is followed at once by a run of the floor, so the
+// two see the same load on the machine; the median of those pairs' ratios is
+// steadier than the ratio of the two medians.
+double medianRatio(const std::vector<double>& program, const std::vector<double>& floor) {
+    std::vector<double> ratios;
+    ratios.reserve(program.size());
+    for (std::size_t run = 0; run < program.size(); ++run) {
+        ratios.push_back(program[run] / floor[run]);
+    }
+    return median(ratios);
 }
 
 void writeArchive(const std::string& path, int banks) {
@@ -82,8 +105,8 @@ struct Output {
     std::string path;
 };
 
-// One archive and one output: the program, and the floor, `cat` reading the
-// archive and writing the listing's bytes to the same output.
+// One archive and one output: the program, and the floor, which reads the
+// archive into the same records and writes as many bytes to the same output.
 struct Case {
     int banks = 0;
     const Output* output = nullptr;
@@ -94,7 +117,7 @@ struct Case {
 struct Archive {
     int banks = 0;
     std::string file;
-    std::string listing;  // the program's listing of it, for the floor to copy
+    std::string listing;  // the program's listing of it, whose size the floor writes
     std::size_t archiveBytes = 0;
     std::size_t listingBytes = 0;
 };
@@ -110,14 +133,14 @@ Archive prepare(const std::string& program, const std::string& dir, int banks) {
     return archive;
 }
 
-Case makeCase(const std::string& program, const std::string& dir, const Archive& archive,
-              const Output& output) {
+Case makeCase(const std::string& program, const std::string& floor, const std::string& dir,
+              const Archive& archive, const Output& output) {
     fixture::RunOptions options;
     options.workDir = dir;
     options.stdoutPath = output.path;
     const int repeats = archive.banks <= 1000 ? kShortRepeats : 1;
     Case c{archive.banks, &output, Subject{program, archive.file + "\n", options, repeats, {}, 0},
-           Subject{"/bin/cat", "", options, repeats, {}, 0}};
+           Subject{floor, "", options, repeats, {}, 0}};
     c.floor.options.args = {archive.file, archive.listing};
     return c;
 }
@@ -153,12 +176,32 @@ struct Targets {
     }
 };
 
+// The one-minute load average and the processors online, where Linux tells
+// them: the figures hold for a quiet machine, and a busy one moves the ratios.
+std::string machineLoad() {
+    std::ifstream file("/proc/loadavg");
+    std::string load;
+    if (!(file >> load)) {
+        return "unknown";
+    }
+    return load + " over the last minute, " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) +
+           " processors";
+}
+
 }  // namespace
 
 // vantrel-bench [PROGRAM]: PROGRAM (by default the vantrel built beside this)
-// is the program timed, so that two builds can be compared.
+// is the program timed, so that two builds can be compared. Each run starts in
+// a scratch directory, so a relative PROGRAM is taken from here first.
 int main(int argc, char** argv) {
-    const std::string program = argc > 1 ? argv[1] : VANTREL_EXE;
+    const std::string program =
+        std::filesystem::absolute(argc > 1 ? argv[1] : VANTREL_EXE).lexically_normal();
+    if (access(program.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "vantrel-bench: %s is not a program that can be run\n",
+                     program.c_str());
+        return 1;
+    }
+    const std::string floor = VANTREL_FLOOR_EXE;
     const fixture::TempDir scratch;
     const std::string& dir = scratch.path;
 
@@ -170,6 +213,7 @@ int main(int argc, char** argv) {
         {"/dev/null", "/dev/null"},
         {haveShm ? "a file in /dev/shm" : "a file in " + fileDir.path, fileDir.path + "/out.txt"}};
 
+    const std::string loadBefore = machineLoad();
     std::vector<Archive> archives;
     archives.reserve(kSizes.size());
     for (const int banks : kSizes) {
@@ -179,7 +223,7 @@ int main(int argc, char** argv) {
     cases.reserve(archives.size() * outputs.size());
     for (const auto& output : outputs) {
         for (const auto& archive : archives) {
-            cases.push_back(makeCase(program, dir, archive, output));
+            cases.push_back(makeCase(program, floor, dir, archive, output));
         }
     }
 
@@ -202,13 +246,16 @@ int main(int argc, char** argv) {
 
     std::printf(
         "%s: medians of %d interleaved rounds (%d runs a round up to 1,000 banks)\n"
-        "floor: cat of the archive and of its listing, to the same output\n",
-        VANTREL_EXE, kRounds, kShortRepeats);
+        "floor: %s,\n"
+        "  which reads the archive into the same records and writes as many bytes\n"
+        "  as the listing to the same output, formatting nothing\n",
+        program.c_str(), kRounds, kShortRepeats, floor.c_str());
+    std::printf("machine load: %s before, %s after\n", loadBefore.c_str(), machineLoad().c_str());
     Targets targets;
     for (const auto& output : outputs) {
         std::printf("\nlisting to %s\n", output.label.c_str());
-        std::printf("%9s %9s %9s %9s %9s %9s %9s %10s %8s\n", "banks", "archive", "listing",
-                    "median", "per bank", "floor", "vs floor", "peak RSS", "B/bank");
+        std::printf("%9s %9s %9s %9s %9s %9s %9s %10s %8s %10s\n", "banks", "archive", "listing",
+                    "median", "per bank", "floor", "vs floor", "peak RSS", "B/bank", "floor RSS");
         const Subject* empty = nullptr;
         double tenth = 0;
         for (std::size_t index = 0; index < cases.size(); ++index) {
@@ -218,33 +265,37 @@ int main(int argc, char** argv) {
             }
             const auto& archive = archives[index % archives.size()];
             const double seconds = median(c.vantrel.seconds);
-            const double ratio = seconds / median(c.floor.seconds);
+            const double ratio = medianRatio(c.vantrel.seconds, c.floor.seconds);
             const std::string where = std::to_string(c.banks) + " banks to " + output.label;
             if (c.banks == 0) {
                 empty = &c.vantrel;
-                std::printf("%9d %8.2fM %8.2fM %7.2fms %9s %7.2fms %8.2fx %8.1fMiB %8s\n", c.banks,
-                            static_cast<double>(archive.archiveBytes) / 1e6,
+                std::printf("%9d %8.2fM %8.2fM %7.2fms %9s %7.2fms %8.2fx %8.1fMiB %8s %7.1fMiB\n",
+                            c.banks, static_cast<double>(archive.archiveBytes) / 1e6,
                             static_cast<double>(archive.listingBytes) / 1e6, seconds * 1e3, "-",
-                            median(c.floor.seconds) * 1e3, ratio, toMiB(c.vantrel.peakRssKiB), "-");
-                targets.check(where + " vs cat", ratio, 0, 1.2, "x");
+                            median(c.floor.seconds) * 1e3, ratio, toMiB(c.vantrel.peakRssKiB), "-",
+                            toMiB(c.floor.peakRssKiB));
+                targets.check(where + " vs floor", ratio, 0, kMaxVsFloorSmall, "x");
                 continue;
             }
             const double bytesPerBank =
                 static_cast<double>(c.vantrel.peakRssKiB - empty->peakRssKiB) * 1024.0 / c.banks;
-            std::printf("%9d %8.2fM %8.2fM %7.2fms %7.0fns %7.2fms %8.2fx %8.1fMiB %8.1f\n",
-                        c.banks, static_cast<double>(archive.archiveBytes) / 1e6,
-                        static_cast<double>(archive.listingBytes) / 1e6, seconds * 1e3,
-                        seconds * 1e9 / c.banks, median(c.floor.seconds) * 1e3, ratio,
-                        toMiB(c.vantrel.peakRssKiB), bytesPerBank);
+            std::printf(
+                "%9d %8.2fM %8.2fM %7.2fms %7.0fns %7.2fms %8.2fx %8.1fMiB %8.1f %7.1fMiB\n",
+                c.banks, static_cast<double>(archive.archiveBytes) / 1e6,
+                static_cast<double>(archive.listingBytes) / 1e6, seconds * 1e3,
+                seconds * 1e9 / c.banks, median(c.floor.seconds) * 1e3, ratio,
+                toMiB(c.vantrel.peakRssKiB), bytesPerBank, toMiB(c.floor.peakRssKiB));
             if (c.banks == 1000) {
-                targets.check(where + " vs cat", ratio, 0, 1.2, "x");
+                targets.check(where + " vs floor", ratio, 0, kMaxVsFloorSmall, "x");
             } else if (c.banks == 100000) {
                 tenth = seconds;
             } else {
-                targets.check(where + " vs floor", ratio, 0,
-                              &output == &outputs.front() ? 4.0 : 2.0, "x");
+                targets.check(where + " vs floor", ratio, 0, kMaxVsFloorLarge, "x");
+                // Linear growth is 10x. Less is no fault (the smaller run's
+                // start-up weighs more in it); more than 12x means some cost
+                // grows faster than the banks.
                 targets.check("growth 100,000 to 1,000,000 banks, to " + output.label,
-                              seconds / tenth, 8, 12, "");
+                              seconds / tenth, 0, 12, "x");
                 targets.check("peak memory per bank beyond the empty run, to " + output.label,
                               bytesPerBank, 0, 88, " B");
             }

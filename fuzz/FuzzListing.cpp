@@ -2,8 +2,6 @@
 // archive (header values, banks, and at most one defect), the archive is built
 // from the plan, and the program's report on it must match, byte for byte, the
 // report written out from the plan alone. Any difference aborts with both.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,66 +13,14 @@
 #include "ArchiveBuilder.h"
 #include "Expected.h"
 #include "IOFunctions.h"
+#include "ListingPlan.h"
 #include "ScratchFile.h"
 #include "Vantrel.h"
 
 namespace {
 
-enum class Defect : std::uint8_t {
-    kNone,
-    kCut,               // the file ends at some offset
-    kCount,             // the stored count differs from the banks that follow
-    kAddress,           // the bank table address points where no count can be read
-    kUnterminatedName,  // the file ends inside a bank's name
-    kMaxValue = kUnterminatedName,
-};
-
-struct Plan {
-    fixture::ArchiveSpec archive;
-    Defect defect = Defect::kNone;
-    std::uint32_t where = 0;  // the defect's offset, count or bank, as the defect reads it
-};
-
-// Plans reach past every 64 KiB block the program reads and writes in through
-// repeated banks and a gap, without needing inputs of that size.
-constexpr int kMaxBankGroups = 64;
-constexpr int kMaxRepeat = 2048;
-constexpr std::size_t kMaxBanks = 4000;
-constexpr std::size_t kMaxNameLength = 80;
-constexpr std::size_t kMaxGap = 140000;
-
-fixture::BankSpec takeBank(FuzzedDataProvider& data) {
-    fixture::BankSpec bank;
-    const auto length = data.ConsumeIntegralInRange<std::size_t>(0, kMaxNameLength);
-    for (std::size_t index = 0; index < length; ++index) {
-        bank.name.push_back(static_cast<char>(data.ConsumeIntegralInRange<int>(1, 255)));
-    }
-    bank.id = data.ConsumeIntegral<std::int32_t>();
-    bank.numEntries = data.ConsumeIntegral<std::int32_t>();
-    bank.indexStart = data.ConsumeIntegral<std::int32_t>();
-    bank.indexSize = data.ConsumeIntegral<std::int32_t>();
-    bank.blockSize = data.ConsumeIntegral<std::int32_t>();
-    bank.skipped = static_cast<char>(data.ConsumeIntegral<std::uint8_t>());
-    return bank;
-}
-
-Plan takePlan(FuzzedDataProvider& data) {
-    Plan plan;
-    plan.archive.version = data.ConsumeIntegral<std::int32_t>();
-    plan.archive.unknown = data.ConsumeIntegral<std::int32_t>();
-    plan.archive.gap =
-        data.ConsumeBool() ? data.ConsumeIntegralInRange<std::size_t>(0, kMaxGap) : 0;
-    plan.defect = data.ConsumeEnum<Defect>();
-    plan.where = data.ConsumeIntegral<std::uint32_t>();
-    const int groups = data.ConsumeIntegralInRange(0, kMaxBankGroups);
-    auto& banks = plan.archive.banks;
-    for (int group = 0; group < groups && data.remaining_bytes() > 0; ++group) {
-        const auto repeat = static_cast<std::size_t>(
-            data.ConsumeBool() ? data.ConsumeIntegralInRange(1, kMaxRepeat) : 1);
-        banks.insert(banks.end(), std::min(repeat, kMaxBanks - banks.size()), takeBank(data));
-    }
-    return plan;
-}
+using fuzz::Defect;
+using fuzz::Plan;
 
 const std::string kBadAddress = "IO Error: Bad bank table address";
 const std::string kTruncated = "IO Error: Bank table is truncated";
@@ -171,7 +117,7 @@ std::string report(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzz::ScratchFile scratch("vantrel-fuzz-listing");
     FuzzedDataProvider provider(data, size);
-    const Plan plan = takePlan(provider);
+    const Plan plan = fuzz::takePlan(provider);
     std::string bytes = fixture::buildArchive(plan.archive);
     const std::string expected = applyDefect(plan, bytes);
     fixture::writeFile(scratch.path, bytes);
