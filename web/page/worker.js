@@ -1,0 +1,140 @@
+// The page's worker: runs the reader on an archive and answers the table's
+// questions (which banks, in which order), so that the page never waits.
+/* global createVantrel, WASM_BASE64 */
+'use strict';
+
+const ROW_WORDS = 6; // name offset, name size, id, entries, index offset, block size
+const ARCHIVE_PATH = '/archive';
+
+function fromBase64(text) {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+const ready = createVantrel({
+  wasmBinary: fromBase64(WASM_BASE64),
+  print() {},
+  printErr() {},
+});
+
+// The run whose report and rows stand in the module's memory.
+let current = null;
+
+async function list(file) {
+  const module = await ready;
+  if (current) {
+    module._vantrelRelease(current.run);
+    current = null;
+  }
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch {
+    // The console's message for a file it cannot open.
+    return { status: 1, report: new TextEncoder().encode('IO Error: Wrong file name?'), rows: null };
+  }
+  // The file system takes the bytes over as they are, without a copy.
+  module.FS.writeFile(ARCHIVE_PATH, bytes, { canOwn: true });
+  bytes = null;
+  const path = module._malloc(ARCHIVE_PATH.length + 1);
+  module.stringToUTF8(ARCHIVE_PATH, path, ARCHIVE_PATH.length + 1);
+  const run = module._vantrelRun(path);
+  module._free(path);
+  module.FS.unlink(ARCHIVE_PATH);
+  if (run === 0) {
+    return { status: 1, report: new TextEncoder().encode('Error: Out of memory'), rows: null };
+  }
+  const status = module._vantrelStatus(run);
+  const at = module._vantrelReport(run);
+  const size = module._vantrelReportSize(run);
+  const banks = module._vantrelBanks(run);
+  const count = module._vantrelBankCount(run);
+  const heap = module.HEAPU8.buffer;
+  current = {
+    run,
+    report: new Uint8Array(heap, at, size),
+    rows: banks ? new Int32Array(heap, banks, count * ROW_WORDS) : null,
+    names: null,
+  };
+  return {
+    status,
+    report: current.report.slice(),
+    rows: current.rows ? current.rows.slice() : null,
+  };
+}
+
+// Each bank's name as the table shows it, lower-cased, for the filter.
+function filterNames() {
+  if (!current.names) {
+    const { report, rows } = current;
+    const count = rows.length / ROW_WORDS;
+    const names = new Array(count);
+    for (let i = 0; i < count; i += 1) {
+      names[i] = shownName(report, rows[i * ROW_WORDS], rows[i * ROW_WORDS + 1]).toLowerCase();
+    }
+    current.names = names;
+  }
+  return current.names;
+}
+
+function compareNames(report, rows) {
+  return (a, b) => {
+    let x = rows[a * ROW_WORDS];
+    let y = rows[b * ROW_WORDS];
+    const xEnd = x + rows[a * ROW_WORDS + 1];
+    const yEnd = y + rows[b * ROW_WORDS + 1];
+    for (; x < xEnd && y < yEnd; x += 1, y += 1) {
+      if (report[x] !== report[y]) return report[x] - report[y];
+    }
+    return (xEnd - x) - (yEnd - y);
+  };
+}
+
+const FIELD = { id: 2, numEntries: 3, indexStart: 4, blockSize: 5 };
+
+// The banks that pass the filter, in the order asked for; ties keep table order.
+function order({ key, descending, filter }) {
+  const { report, rows } = current;
+  const count = rows.length / ROW_WORDS;
+  let picked;
+  if (filter) {
+    const names = filterNames();
+    const wanted = filter.toLowerCase();
+    picked = new Uint32Array(count);
+    let kept = 0;
+    for (let i = 0; i < count; i += 1) {
+      if (names[i].includes(wanted)) picked[kept++] = i;
+    }
+    picked = picked.slice(0, kept);
+  } else {
+    picked = new Uint32Array(count);
+    for (let i = 0; i < count; i += 1) picked[i] = i;
+  }
+  const sign = descending ? -1 : 1;
+  let compare = null;
+  if (key === 'name') {
+    const byName = compareNames(report, rows);
+    compare = (a, b) => sign * byName(a, b) || a - b;
+  } else if (key in FIELD) {
+    const field = FIELD[key];
+    compare = (a, b) => sign * (rows[a * ROW_WORDS + field] - rows[b * ROW_WORDS + field]) || a - b;
+  } else if (descending) {
+    picked.reverse();
+  }
+  if (compare) picked.sort(compare);
+  return picked;
+}
+
+self.onmessage = async ({ data }) => {
+  if (data.type === 'list') {
+    const result = await list(data.file);
+    const transfer = [result.report.buffer];
+    if (result.rows) transfer.push(result.rows.buffer);
+    self.postMessage({ type: 'listed', id: data.id, ...result }, transfer);
+  } else if (data.type === 'order' && current && current.rows) {
+    const picked = order(data);
+    self.postMessage({ type: 'ordered', id: data.id, order: picked }, [picked.buffer]);
+  }
+};
