@@ -49,13 +49,14 @@ async function list(file) {
   const status = module._vantrelStatus(run);
   const at = module._vantrelReport(run);
   const size = module._vantrelReportSize(run);
+  const split = module._vantrelSplit(run) === 1;
   const banks = module._vantrelBanks(run);
   const count = module._vantrelBankCount(run);
   const heap = module.HEAPU8.buffer;
   current = {
     run,
     report: new Uint8Array(heap, at, size),
-    rows: banks ? new Int32Array(heap, banks, count * ROW_WORDS) : null,
+    rows: split ? new Int32Array(heap, banks, count * ROW_WORDS) : null,
     names: null,
   };
   return {

@@ -90,10 +90,14 @@ EMSCRIPTEN_KEEPALIVE const char* vantrelReport(const Run* run) {
 EMSCRIPTEN_KEEPALIVE std::size_t vantrelReportSize(const Run* run) {
     return run->reportSize;
 }
-// The banks as rows of web::kRowWords words, or null when the report could not
-// be split (which a complete report always can).
+// Whether the banks below are every bank of a complete report (a complete
+// report always splits into its banks).
+EMSCRIPTEN_KEEPALIVE int vantrelSplit(const Run* run) {
+    return run->parsed ? 1 : 0;
+}
+// The banks as rows of web::kRowWords words.
 EMSCRIPTEN_KEEPALIVE const web::BankRow* vantrelBanks(const Run* run) {
-    return run->parsed ? run->banks.data() : nullptr;
+    return run->banks.data();
 }
 EMSCRIPTEN_KEEPALIVE std::size_t vantrelBankCount(const Run* run) {
     return run->banks.size();
