@@ -26,7 +26,8 @@ const worker = new Worker(workerUrl);
 
 // What the page shows now.
 const state = {
-  runId: 0, orderId: 0, name: '', report: null, rows: null, order: null, count: 0,
+  runId: 0, orderId: 0, name: '', head: null, report: null, names: null, rows: null, order: null,
+  count: 0,
   key: 'order', descending: false, downloadUrl: null, drawn: -1,
 };
 
@@ -44,7 +45,9 @@ function sizeText(bytes) {
 
 function startRun(file, name) {
   state.runId += 1;
+  state.head = null;
   state.report = null;
+  state.names = null;
   state.rows = null;
   state.order = null;
   state.count = 0;
@@ -69,22 +72,22 @@ function startRun(file, name) {
   worker.postMessage({ type: 'list', id: state.runId, file });
 }
 
-function showHeader(report) {
+function showHeader(head) {
   // The header lines hold ASCII only; at most the first 100 bytes are needed.
-  const head = String.fromCharCode(...report.subarray(0, 100));
-  const match = HEADER_LINES.exec(head);
+  const match = HEADER_LINES.exec(String.fromCharCode(...head.subarray(0, 100)));
   if (!match) return;
   [ui.signature.textContent, ui.version.textContent, ui.bankAddress.textContent,
     ui.unknown.textContent] = match.slice(1);
 }
 
-function showText(report) {
-  let shown = report;
-  if (report.length > TEXT_LIMIT) {
+// head: the report's first bytes, all of it up to TEXT_LIMIT.
+function showText(head, size) {
+  let shown = head;
+  if (size > TEXT_LIMIT) {
     // Cut at the end of a line, so that no character is split.
-    const cut = report.lastIndexOf(0x0a, TEXT_LIMIT - 1);
-    shown = report.subarray(0, cut + 1);
-    ui.note.textContent = `The listing is ${sizeText(report.length)}; shown here are its first ` +
+    const cut = head.lastIndexOf(0x0a, TEXT_LIMIT - 1);
+    shown = head.subarray(0, cut + 1);
+    ui.note.textContent = `The listing is ${sizeText(size)}; shown here are its first ` +
       `${sizeText(shown.length)}. Download listing saves the whole of it.`;
     ui.note.hidden = false;
   } else {
@@ -94,11 +97,13 @@ function showText(report) {
   ui.text.hidden = false;
 }
 
-function finishRun({ id, status, report, rows }) {
+function finishRun({ id, status, head, report, names, rows }) {
   if (id !== state.runId) return;
-  state.report = new Uint8Array(report);
-  showHeader(state.report);
-  showText(state.report);
+  state.head = new Uint8Array(head);
+  state.report = report;
+  state.names = new Uint8Array(names);
+  showHeader(state.head);
+  showText(state.head, report.size);
   if (status === 0 && rows) {
     state.rows = new Int32Array(rows);
     state.count = state.rows.length / ROW_WORDS;
@@ -116,7 +121,7 @@ function finishRun({ id, status, report, rows }) {
     ui.bankCount.dataset.count = '0';
     ui.error.textContent = status === 0
       ? 'The listing could not be split into banks.'
-      : new TextDecoder().decode(errorMessage(state.report));
+      : new TextDecoder().decode(errorMessage(state.head));
     ui.error.hidden = false;
   }
   ui.busy.hidden = true;
@@ -124,9 +129,10 @@ function finishRun({ id, status, report, rows }) {
   ui.listing.dataset.status = String(status);
 }
 
-// A failed run's message is the report's last line, after the last line break.
-function errorMessage(report) {
-  return report.subarray(report.lastIndexOf(0x0a) + 1);
+// A failed run's message is its report's last line, after the last line
+// break; such a report is short, and all of it is in head.
+function errorMessage(head) {
+  return head.subarray(head.lastIndexOf(0x0a) + 1);
 }
 
 // The table: only the rows in view, and a few around them, are in the page.
@@ -165,7 +171,7 @@ function drawRows() {
   if (first === state.drawn && ui.view.childElementCount > 0) return;
   state.drawn = first;
   const last = Math.min(first + Math.ceil(viewHeight / ROW_HEIGHT) + 10, count);
-  const { rows, report, order } = state;
+  const { rows, names, order } = state;
   const fragment = document.createDocumentFragment();
   for (let place = first; place < last; place += 1) {
     const bank = order ? order[place] : place;
@@ -173,7 +179,7 @@ function drawRows() {
     const row = document.createElement('div');
     row.className = 'row';
     row.setAttribute('role', 'row');
-    row.append(cell(String(bank + 1), 'num'), cell(shownName(report, rows[at], rows[at + 1]), 'name'),
+    row.append(cell(String(bank + 1), 'num'), cell(shownName(names, rows[at], rows[at + 1]), 'name'),
       cell(String(rows[at + 2]), 'num'), cell(String(rows[at + 3]), 'num'),
       cell(String(rows[at + 4]), 'num'), cell(String(rows[at + 5]), 'num'));
     fragment.append(row);
@@ -259,7 +265,7 @@ ui.download.addEventListener('click', (event) => {
     return;
   }
   if (!state.downloadUrl) {
-    state.downloadUrl = URL.createObjectURL(new Blob([state.report], { type: 'text/plain' }));
+    state.downloadUrl = URL.createObjectURL(state.report);
   }
   ui.download.href = state.downloadUrl;
   ui.download.download = `${state.name}.txt`;
@@ -267,9 +273,8 @@ ui.download.addEventListener('click', (event) => {
 
 ui.copy.addEventListener('click', async () => {
   if (!state.report) return;
-  const text = new TextDecoder().decode(state.report);
   try {
-    await navigator.clipboard.writeText(text);
+    await navigator.clipboard.writeText(await state.report.text());
     ui.copied.textContent = 'Copied.';
   } catch {
     ui.copied.textContent = 'The browser did not allow copying; select the text instead.';

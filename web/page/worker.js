@@ -5,6 +5,7 @@
 
 const ROW_WORDS = 6; // name offset, name size, id, entries, index offset, block size
 const ARCHIVE_PATH = '/archive';
+const TEXT_LIMIT = 1024 * 1024; // bytes of the listing the page shows in full
 
 function fromBase64(text) {
   const binary = atob(text);
@@ -19,8 +20,14 @@ const ready = createVantrel({
   printErr() {},
 });
 
-// The run whose report and rows stand in the module's memory.
+// The run whose report, names and rows stand in the module's memory.
 let current = null;
+
+// A run that ended before the reader could report: its message alone.
+function failure(message) {
+  const report = new TextEncoder().encode(message);
+  return { status: 1, head: report, report: new Blob([report]), names: new Uint8Array(), rows: null };
+}
 
 async function list(file) {
   const module = await ready;
@@ -33,7 +40,7 @@ async function list(file) {
     bytes = new Uint8Array(await file.arrayBuffer());
   } catch {
     // The console's message for a file it cannot open.
-    return { status: 1, report: new TextEncoder().encode('IO Error: Wrong file name?'), rows: null };
+    return failure('IO Error: Wrong file name?');
   }
   // The file system takes the bytes over as they are, without a copy.
   module.FS.writeFile(ARCHIVE_PATH, bytes, { canOwn: true });
@@ -44,50 +51,52 @@ async function list(file) {
   module._free(path);
   module.FS.unlink(ARCHIVE_PATH);
   if (run === 0) {
-    return { status: 1, report: new TextEncoder().encode('Error: Out of memory'), rows: null };
+    return failure('Error: Out of memory');
   }
   const status = module._vantrelStatus(run);
-  const at = module._vantrelReport(run);
-  const size = module._vantrelReportSize(run);
-  const split = module._vantrelSplit(run) === 1;
-  const banks = module._vantrelBanks(run);
-  const count = module._vantrelBankCount(run);
   const heap = module.HEAPU8.buffer;
+  const report = new Uint8Array(heap, module._vantrelReport(run), module._vantrelReportSize(run));
+  const split = module._vantrelSplit(run) === 1;
+  const count = module._vantrelBankCount(run);
   current = {
     run,
-    report: new Uint8Array(heap, at, size),
-    rows: split ? new Int32Array(heap, banks, count * ROW_WORDS) : null,
-    names: null,
+    names: new Uint8Array(heap, module._vantrelNames(run), module._vantrelNamesSize(run)),
+    rows: split ? new Int32Array(heap, module._vantrelBanks(run), count * ROW_WORDS) : null,
+    shownNames: null,
   };
+  // The page gets the report's beginning for its text view, and the whole of
+  // it as a Blob to save; the table needs only the names and the rows.
   return {
     status,
-    report: current.report.slice(),
+    head: report.slice(0, TEXT_LIMIT),
+    report: new Blob([report], { type: 'text/plain' }),
+    names: current.names.slice(),
     rows: current.rows ? current.rows.slice() : null,
   };
 }
 
 // Each bank's name as the table shows it, lower-cased, for the filter.
 function filterNames() {
-  if (!current.names) {
-    const { report, rows } = current;
+  if (!current.shownNames) {
+    const { names, rows } = current;
     const count = rows.length / ROW_WORDS;
-    const names = new Array(count);
+    const shown = new Array(count);
     for (let i = 0; i < count; i += 1) {
-      names[i] = shownName(report, rows[i * ROW_WORDS], rows[i * ROW_WORDS + 1]).toLowerCase();
+      shown[i] = shownName(names, rows[i * ROW_WORDS], rows[i * ROW_WORDS + 1]).toLowerCase();
     }
-    current.names = names;
+    current.shownNames = shown;
   }
-  return current.names;
+  return current.shownNames;
 }
 
-function compareNames(report, rows) {
+function compareNames(names, rows) {
   return (a, b) => {
     let x = rows[a * ROW_WORDS];
     let y = rows[b * ROW_WORDS];
     const xEnd = x + rows[a * ROW_WORDS + 1];
     const yEnd = y + rows[b * ROW_WORDS + 1];
     for (; x < xEnd && y < yEnd; x += 1, y += 1) {
-      if (report[x] !== report[y]) return report[x] - report[y];
+      if (names[x] !== names[y]) return names[x] - names[y];
     }
     return (xEnd - x) - (yEnd - y);
   };
@@ -97,16 +106,16 @@ const FIELD = { id: 2, numEntries: 3, indexStart: 4, blockSize: 5 };
 
 // The banks that pass the filter, in the order asked for; ties keep table order.
 function order({ key, descending, filter }) {
-  const { report, rows } = current;
+  const { names, rows } = current;
   const count = rows.length / ROW_WORDS;
   let picked;
   if (filter) {
-    const names = filterNames();
+    const shown = filterNames();
     const wanted = filter.toLowerCase();
     picked = new Uint32Array(count);
     let kept = 0;
     for (let i = 0; i < count; i += 1) {
-      if (names[i].includes(wanted)) picked[kept++] = i;
+      if (shown[i].includes(wanted)) picked[kept++] = i;
     }
     picked = picked.slice(0, kept);
   } else {
@@ -116,7 +125,7 @@ function order({ key, descending, filter }) {
   const sign = descending ? -1 : 1;
   let compare = null;
   if (key === 'name') {
-    const byName = compareNames(report, rows);
+    const byName = compareNames(names, rows);
     compare = (a, b) => sign * byName(a, b) || a - b;
   } else if (key in FIELD) {
     const field = FIELD[key];
@@ -131,7 +140,7 @@ function order({ key, descending, filter }) {
 self.onmessage = async ({ data }) => {
   if (data.type === 'list') {
     const result = await list(data.file);
-    const transfer = [result.report.buffer];
+    const transfer = [result.head.buffer, result.names.buffer];
     if (result.rows) transfer.push(result.rows.buffer);
     self.postMessage({ type: 'listed', id: data.id, ...result }, transfer);
   } else if (data.type === 'order' && current && current.rows) {

@@ -83,9 +83,10 @@ std::optional<BankRow> fieldsAt(std::string_view text, std::size_t at, std::size
 
 }  // namespace
 
-bool parseListing(std::span<const char> report, std::vector<BankRow>& banks) {
+bool parseListing(std::span<const char> report, std::vector<BankRow>& banks, std::string& names) {
     const std::string_view text(report.data(), report.size());
     banks.clear();
+    names.clear();
     // The smallest bank block: its opening lines, an empty name and one-digit fields.
     constexpr std::size_t kMinBlockChars = kBankStart.size() + 56;
     banks.reserve(text.size() / kMinBlockChars);
@@ -100,15 +101,16 @@ bool parseListing(std::span<const char> report, std::vector<BankRow>& banks) {
             return false;
         }
         const std::size_t name = at + kBankStart.size();
+        // The fields begin with a line break: only there can the name end.
+        const std::string_view candidates = text.substr(name, kMaxNameChars + 1);
         std::optional<BankRow> row;
-        for (std::size_t size = 0; size <= kMaxNameChars && name + size <= text.size(); ++size) {
-            if (text.substr(name + size).starts_with(kIdLabel)) {
-                row = fieldsAt(text, name + size, at);
-                if (row) {
-                    row->nameOffset = static_cast<std::uint32_t>(name);
-                    row->nameSize = static_cast<std::uint32_t>(size);
-                    break;
-                }
+        for (std::size_t size = candidates.find('\n'); size != std::string_view::npos && !row;
+             size = candidates.find('\n', size + 1)) {
+            row = fieldsAt(text, name + size, at);
+            if (row) {
+                row->nameOffset = static_cast<std::uint32_t>(names.size());
+                row->nameSize = static_cast<std::uint32_t>(size);
+                names.append(text.substr(name, size));
             }
         }
         if (!row) {

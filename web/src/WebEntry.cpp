@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <emscripten/emscripten.h>
@@ -27,6 +28,7 @@ struct Run {
     std::unique_ptr<char, MemoryFree> report;
     std::size_t reportSize = 0;
     std::vector<web::BankRow> banks;
+    std::string names;
     bool parsed = false;  // banks hold every bank of a complete report
 };
 
@@ -69,7 +71,7 @@ EMSCRIPTEN_KEEPALIVE Run* vantrelRun(const char* fileName) {
             return nullptr;
         }
         if (run->status == 0) {
-            run->parsed = web::parseListing({bytes, size}, run->banks);
+            run->parsed = web::parseListing({bytes, size}, run->banks, run->names);
         }
         return run.release();
     } catch (const std::bad_alloc&) {
@@ -101,5 +103,12 @@ EMSCRIPTEN_KEEPALIVE const web::BankRow* vantrelBanks(const Run* run) {
 }
 EMSCRIPTEN_KEEPALIVE std::size_t vantrelBankCount(const Run* run) {
     return run->banks.size();
+}
+// The banks' names back to back, as the rows locate them.
+EMSCRIPTEN_KEEPALIVE const char* vantrelNames(const Run* run) {
+    return run->names.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t vantrelNamesSize(const Run* run) {
+    return run->names.size();
 }
 }
