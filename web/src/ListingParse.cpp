@@ -81,6 +81,27 @@ std::optional<BankRow> fieldsAt(std::string_view text, std::size_t at, std::size
     return row;
 }
 
+// The bank whose block starts at `at`; `at` moves to the block's end and the
+// name joins names.
+std::optional<BankRow> bankAt(std::string_view text, std::size_t& at, std::string& names) {
+    if (text.substr(at, kBankStart.size()) != kBankStart) {
+        return std::nullopt;
+    }
+    const std::size_t name = at + kBankStart.size();
+    // The fields begin with a line break: only there can the name end.
+    const std::string_view candidates = text.substr(name, kMaxNameChars + 1);
+    for (std::size_t size = candidates.find('\n'); size != std::string_view::npos;
+         size = candidates.find('\n', size + 1)) {
+        if (auto row = fieldsAt(text, name + size, at)) {
+            row->nameOffset = static_cast<std::uint32_t>(names.size());
+            row->nameSize = static_cast<std::uint32_t>(size);
+            names.append(text.substr(name, size));
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool parseListing(std::span<const char> report, std::vector<BankRow>& banks, std::string& names) {
@@ -97,22 +118,7 @@ bool parseListing(std::span<const char> report, std::vector<BankRow>& banks, std
     }
     at += kTrace.size();
     while (at != text.size()) {
-        if (text.substr(at, kBankStart.size()) != kBankStart) {
-            return false;
-        }
-        const std::size_t name = at + kBankStart.size();
-        // The fields begin with a line break: only there can the name end.
-        const std::string_view candidates = text.substr(name, kMaxNameChars + 1);
-        std::optional<BankRow> row;
-        for (std::size_t size = candidates.find('\n'); size != std::string_view::npos && !row;
-             size = candidates.find('\n', size + 1)) {
-            row = fieldsAt(text, name + size, at);
-            if (row) {
-                row->nameOffset = static_cast<std::uint32_t>(names.size());
-                row->nameSize = static_cast<std::uint32_t>(size);
-                names.append(text.substr(name, size));
-            }
-        }
+        const auto row = bankAt(text, at, names);
         if (!row) {
             return false;
         }
