@@ -29,8 +29,7 @@ ArchiveSpec trickyNames() {
         "x\nBank ID: 1\tNumEntries: 2\nIndex Offset: 3\nBlock",
         "\nBank Information:\n\nBank Name: inner",
         std::string("\x01\x1f\x7f\t\r", 5),
-        "caf\xc3\xa9 \xe2\x80\xae"
-        "evil",
+        std::string("caf\xc3\xa9 \xe2\x80\xae") + "evil",  // U+202E turns the text around
         "\x80\xfe\xff\xc3",
         "back\\slash",
         "",
