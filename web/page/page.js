@@ -155,6 +155,8 @@ function cell(text, className) {
   element.setAttribute('role', 'cell');
   if (className) element.className = className;
   element.textContent = text;
+  // A name too long for its column shows whole when pointed at.
+  if (className === 'name') element.title = text;
   return element;
 }
 
