@@ -161,10 +161,19 @@ test('names with line breaks, report text, control bytes and bytes 0x80-0xFF', a
   await page.close();
 });
 
-test('an empty bank table lists no bank and succeeds', async () => {
+test('an empty bank table, dropped on the page, lists no bank and succeeds', async () => {
   const expected = cases.get('empty_table');
-  const page = await listFile(expected.path);
+  const page = await context.newPage();
+  await page.goto(pageUrl);
+  const dropped = await page.evaluateHandle((bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(bytes)], 'empty.big'));
+    return transfer;
+  }, [...readFileSync(expected.path)]);
+  await page.dispatchEvent('main', 'drop', { dataTransfer: dropped });
+  await page.waitForSelector('#listing[data-status]');
   await expectConsoleOutcome(page, expected, 'empty table');
+  assert.equal(await page.textContent('#file-name'), 'empty.big');
   assert.equal(await page.textContent('#bank-count'), '0');
   assert.equal(await page.isVisible('#error'), false);
   await page.close();
