@@ -45,6 +45,7 @@ function sizeText(bytes) {
 
 function startRun(file, name) {
   state.runId += 1;
+  state.orderId += 1; // an order asked for the last archive no longer applies
   state.head = null;
   state.report = null;
   state.names = null;

@@ -38,9 +38,10 @@ async function list(file) {
   let bytes;
   try {
     bytes = new Uint8Array(await file.arrayBuffer());
-  } catch {
-    // The console's message for a file it cannot open.
-    return failure('IO Error: Wrong file name?');
+  } catch (error) {
+    // A file too large for the browser to hold, or the console's message for
+    // a file it cannot open.
+    return failure(error instanceof RangeError ? 'Error: Out of memory' : 'IO Error: Wrong file name?');
   }
   // The file system takes the bytes over as they are, without a copy.
   module.FS.writeFile(ARCHIVE_PATH, bytes, { canOwn: true });
@@ -139,7 +140,15 @@ function order({ key, descending, filter }) {
 
 self.onmessage = async ({ data }) => {
   if (data.type === 'list') {
-    const result = await list(data.file);
+    let result;
+    try {
+      result = await list(data.file);
+    } catch (error) {
+      // Not an outcome of the reader (which reports its own failures): the
+      // page itself ran out of room, or its module stopped.
+      result = failure(error instanceof RangeError ? 'Error: Out of memory'
+        : `The page could not list this archive (${error}).`);
+    }
     const transfer = [result.head.buffer, result.names.buffer];
     if (result.rows) transfer.push(result.rows.buffer);
     self.postMessage({ type: 'listed', id: data.id, ...result }, transfer);
