@@ -48,6 +48,7 @@ function startRun(file, name) {
   state.orderId += 1; // an order asked for the last archive no longer applies
   state.head = null;
   state.report = null;
+  ui.download.href = '#';
   state.names = null;
   state.rows = null;
   state.order = null;
@@ -98,13 +99,15 @@ function showText(head, size) {
   ui.text.hidden = false;
 }
 
-function finishRun({ id, status, head, report, names, rows }) {
+function finishRun({ id, status, head, size, names, rows }) {
   if (id !== state.runId) return;
   state.head = new Uint8Array(head);
-  state.report = report;
+  // A long report stays with the worker until it is saved or copied.
+  state.report = size === state.head.length
+    ? Promise.resolve(new Blob([state.head], { type: 'text/plain' })) : null;
   state.names = new Uint8Array(names);
   showHeader(state.head);
-  showText(state.head, report.size);
+  showText(state.head, size);
   if (status === 0 && rows) {
     state.rows = new Int32Array(rows);
     state.count = state.rows.length / ROW_WORDS;
@@ -213,9 +216,23 @@ function requestOrder() {
   });
 }
 
+// The whole report, as a Blob, once the worker has sent it.
+const reportWaits = new Map();
+function wholeReport() {
+  if (!state.report) {
+    const id = state.runId;
+    state.report = new Promise((resolve) => reportWaits.set(id, resolve));
+    worker.postMessage({ type: 'report', id });
+  }
+  return state.report;
+}
+
 worker.onmessage = ({ data }) => {
   if (data.type === 'listed') {
     finishRun(data);
+  } else if (data.type === 'report') {
+    reportWaits.get(data.id)?.(data.report);
+    reportWaits.delete(data.id);
   } else if (data.type === 'ordered' && data.id === state.orderId) {
     state.order = data.order;
     ui.banks.removeAttribute('aria-busy');
@@ -262,22 +279,23 @@ new ResizeObserver(() => {
   if (state.rows) drawRows();
 }).observe(ui.rows);
 
-ui.download.addEventListener('click', (event) => {
-  if (!state.report) {
-    event.preventDefault();
-    return;
-  }
-  if (!state.downloadUrl) {
-    state.downloadUrl = URL.createObjectURL(state.report);
-  }
+ui.download.addEventListener('click', async (event) => {
+  if (state.downloadUrl) return; // the link saves the report as it stands
+  event.preventDefault();
+  if (!state.head) return;
+  const id = state.runId;
+  const report = await wholeReport();
+  if (id !== state.runId) return;
+  state.downloadUrl = URL.createObjectURL(report);
   ui.download.href = state.downloadUrl;
   ui.download.download = `${state.name}.txt`;
+  ui.download.click();
 });
 
 ui.copy.addEventListener('click', async () => {
-  if (!state.report) return;
+  if (!state.head) return;
   try {
-    await navigator.clipboard.writeText(await state.report.text());
+    await navigator.clipboard.writeText(await (await wholeReport()).text());
     ui.copied.textContent = 'Copied.';
   } catch {
     ui.copied.textContent = 'The browser did not allow copying; select the text instead.';

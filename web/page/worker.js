@@ -26,7 +26,7 @@ let current = null;
 // A run that ended before the reader could report: its message alone.
 function failure(message) {
   const report = new TextEncoder().encode(message);
-  return { status: 1, head: report, report: new Blob([report]), names: new Uint8Array(), rows: null };
+  return { status: 1, head: report, size: report.length, names: new Uint8Array(), rows: null };
 }
 
 async function list(file) {
@@ -61,16 +61,18 @@ async function list(file) {
   const count = module._vantrelBankCount(run);
   current = {
     run,
+    report,
     names: new Uint8Array(heap, module._vantrelNames(run), module._vantrelNamesSize(run)),
     rows: split ? new Int32Array(heap, module._vantrelBanks(run), count * ROW_WORDS) : null,
     shownNames: null,
   };
-  // The page gets the report's beginning for its text view, and the whole of
-  // it as a Blob to save; the table needs only the names and the rows.
+  // The page gets the report's beginning for its text view (the whole of it
+  // when it is short), and the rest only when it asks to save or copy it; the
+  // table needs only the names and the rows.
   return {
     status,
     head: report.slice(0, TEXT_LIMIT),
-    report: new Blob([report], { type: 'text/plain' }),
+    size: report.length,
     names: current.names.slice(),
     rows: current.rows ? current.rows.slice() : null,
   };
@@ -152,6 +154,9 @@ self.onmessage = async ({ data }) => {
     const transfer = [result.head.buffer, result.names.buffer];
     if (result.rows) transfer.push(result.rows.buffer);
     self.postMessage({ type: 'listed', id: data.id, ...result }, transfer);
+  } else if (data.type === 'report' && current) {
+    const report = new Blob([current.report], { type: 'text/plain' });
+    self.postMessage({ type: 'report', id: data.id, report });
   } else if (data.type === 'order' && current && current.rows) {
     const picked = order(data);
     self.postMessage({ type: 'ordered', id: data.id, order: picked }, [picked.buffer]);

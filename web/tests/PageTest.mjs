@@ -114,6 +114,11 @@ test('the sample, picked and tried, lists as the console lists it', async () => 
   await page.click('#sample');
   await page.waitForSelector('#listing[data-status]');
   await expectConsoleOutcome(page, shipped, 'Try the sample');
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await page.click('#copy-listing');
+  await page.waitForFunction(() => document.getElementById('copied').textContent !== '');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
+    new TextDecoder().decode(shipped.report));
   await page.close();
 });
 
