@@ -246,6 +246,8 @@ worker.onerror = (event) => {
   ui.busy.hidden = true;
   ui.error.textContent = 'The page could not read the archive: its worker stopped.';
   ui.error.hidden = false;
+  document.body.removeAttribute('aria-busy');
+  ui.listing.dataset.status = '1';
 };
 
 ui.file.addEventListener('change', () => {

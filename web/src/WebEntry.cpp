@@ -33,7 +33,8 @@ struct Run {
 };
 
 // The console's outcome: the report, then on failure its message and status 1.
-void inspect(const char* fileName, std::FILE* out, Run& run) {
+// Returns false when the report could not all be written.
+bool inspect(const char* fileName, std::FILE* out, Run& run) {
     try {
         unpack(fileName, out);
     } catch (const ArchiveError& error) {
@@ -43,17 +44,15 @@ void inspect(const char* fileName, std::FILE* out, Run& run) {
         std::fputs(kOutOfMemory, out);
         run.status = 1;
     }
-    if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-        run.status = 1;
-    }
+    return std::fflush(out) == 0 && std::ferror(out) == 0;
 }
 
 }  // namespace
 
 extern "C" {
 
-// Runs one inspection of fileName. Returns the run, or null when not even the
-// report's memory could be had.
+// Runs one inspection of fileName. Returns the run, or null when the report
+// could not be held in memory (a memory stream fails only for want of it).
 EMSCRIPTEN_KEEPALIVE Run* vantrelRun(const char* fileName) {
     try {
         auto run = std::make_unique<Run>();
@@ -63,11 +62,11 @@ EMSCRIPTEN_KEEPALIVE Run* vantrelRun(const char* fileName) {
         if (out == nullptr) {
             return nullptr;
         }
-        inspect(fileName, out, *run);
+        const bool written = inspect(fileName, out, *run);
         const bool closed = std::fclose(out) == 0;
         run->report.reset(bytes);
         run->reportSize = size;
-        if (!closed || bytes == nullptr) {
+        if (!written || !closed || bytes == nullptr) {
             return nullptr;
         }
         if (run->status == 0) {
