@@ -114,6 +114,8 @@ function finishRun({ id, status, head, size, names, rows }) {
     ui.bankCount.textContent = state.count.toLocaleString('en');
     ui.bankCount.dataset.count = String(state.count);
     ui.filter.value = '';
+    state.orderId += 1; // an order asked for while this archive was read
+    ui.banks.removeAttribute('aria-busy');
     state.key = 'order';
     state.descending = false;
     showSortState();
@@ -197,7 +199,8 @@ function drawRows() {
 function showSortState() {
   for (const button of document.querySelectorAll('.head [data-key]')) {
     const sorted = button.dataset.key === state.key;
-    button.setAttribute('aria-sort', sorted ? (state.descending ? 'descending' : 'ascending') : 'none');
+    button.parentElement.setAttribute('aria-sort',
+      sorted ? (state.descending ? 'descending' : 'ascending') : 'none');
   }
 }
 

@@ -206,7 +206,7 @@ test('100,000 banks: exact download, the count, sorting and filtering', async ()
   assert.deepEqual(await firstIds(), ['100000', '99999', '99998']);
   await sortBy('id');
   assert.deepEqual(await firstIds(), ['1', '2', '3']);
-  assert.equal(await page.getAttribute('.head [data-key="id"]', 'aria-sort'), 'ascending');
+  assert.equal(await page.getAttribute('.head :has(> [data-key="id"])', 'aria-sort'), 'ascending');
   await sortBy('name');
   assert.deepEqual((await cellTexts(page, 2)).slice(0, 3), ['bank_0', 'bank_1', 'bank_10']);
   await sortBy('name');
