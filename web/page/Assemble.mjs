@@ -1,0 +1,58 @@
+// Puts the page together: the HTML shell with its style, its script, the
+// worker (the compiled reader, its WebAssembly as base64, and the worker's
+// script) and the shipped sample, all inline, under a Content-Security-Policy
+// that allows exactly those inline parts and no connection at all.
+//   node Assemble.mjs --dir DIR --core vantrel-core.js --wasm vantrel-core.wasm
+//                     --sample sample.big --out vantrel.html
+import { createHash } from 'node:crypto';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { parseArgs } from 'node:util';
+
+const { values: arg } = parseArgs({
+  options: {
+    dir: { type: 'string' }, core: { type: 'string' }, wasm: { type: 'string' },
+    sample: { type: 'string' }, out: { type: 'string' },
+  },
+});
+const text = (path) => readFileSync(path, 'utf8');
+const sha256 = (source) => `'sha256-${createHash('sha256').update(source, 'utf8').digest('base64')}'`;
+
+// Inline text must not end its own element early.
+function inline(source, closing, what) {
+  if (source.toLowerCase().includes(closing) || source.includes('<!--')) {
+    throw new Error(`${what} holds ${closing} and cannot be inlined`);
+  }
+  return source;
+}
+
+const worker = inline([
+  text(arg.core),
+  `const WASM_BASE64 = '${readFileSync(arg.wasm).toString('base64')}';`,
+  text(join(arg.dir, 'names.js')),
+  text(join(arg.dir, 'worker.js')),
+].join('\n'), '</script', 'the worker');
+const script = inline([
+  `const SAMPLE_BASE64 = '${readFileSync(arg.sample).toString('base64')}';`,
+  text(join(arg.dir, 'names.js')),
+  text(join(arg.dir, 'page.js')),
+].join('\n'), '</script', 'the page script');
+const style = inline(text(join(arg.dir, 'page.css')), '</style', 'the style');
+
+// The worker is made from a blob of its inline text; it inherits this policy,
+// and compiles the WebAssembly under 'wasm-unsafe-eval'.
+const policy = [
+  "default-src 'none'",
+  `script-src ${sha256(script)} 'wasm-unsafe-eval'`,
+  'worker-src blob:',
+  `style-src ${sha256(style)}`,
+  "img-src 'none'",
+  "connect-src 'none'",
+  "base-uri 'none'",
+  "form-action 'none'",
+].join('; ');
+
+const parts = { POLICY: policy, STYLE: style, SCRIPT: script, WORKER: worker };
+const page = text(join(arg.dir, 'shell.html')).replace(/@@(POLICY|STYLE|SCRIPT|WORKER)@@/g,
+  (_, name) => parts[name]);
+writeFileSync(arg.out, page);

@@ -1,0 +1,130 @@
+#include "ListingParse.h"
+
+#include <charconv>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "BigFunctions.h"
+
+namespace web {
+
+namespace {
+
+constexpr std::string_view kTrace = "\nRETURNING FROM FUNCTION\n";
+constexpr std::string_view kBankStart = "\nBank Information:\n\nBank Name: ";
+constexpr std::string_view kIdLabel = "\nBank ID: ";
+constexpr std::string_view kEntriesLabel = "\tNumEntries: ";
+constexpr std::string_view kIndexLabel = "\nIndex Offset: ";
+constexpr std::string_view kBlockLabel = "\nBlock Size: ";
+constexpr std::string_view kLineEnd = "\n";
+// Length of a signed 32-bit value in decimal: a sign and ten digits.
+constexpr std::size_t kMaxNumberChars = 11;
+
+// Reads the text the report is made of, in order; any mismatch fails.
+struct TextCursor {
+    std::string_view text;
+    std::size_t at = 0;
+
+    bool literal(std::string_view expected) {
+        if (text.substr(at, expected.size()) != expected) {
+            return false;
+        }
+        at += expected.size();
+        return true;
+    }
+
+    // A value as printed: an optional minus, then digits, no leading zero.
+    std::optional<std::int32_t> number() {
+        const std::string_view rest = text.substr(at, kMaxNumberChars);
+        std::int32_t value = 0;
+        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+        const auto used = static_cast<std::size_t>(end - rest.data());
+        const std::size_t digits = used - (rest.starts_with('-') ? 1 : 0);
+        if (error != std::errc{} || (digits > 1 && rest[used - digits] == '0') ||
+            (value == 0 && rest.starts_with('-'))) {
+            return std::nullopt;
+        }
+        at += used;
+        return value;
+    }
+};
+
+// A bank's fields at `at`, ending where the next bank or the report does.
+std::optional<BankRow> fieldsAt(std::string_view text, std::size_t at, std::size_t& next) {
+    TextCursor cursor{text, at};
+    BankRow row;
+    std::optional<std::int32_t> value;
+    if (!cursor.literal(kIdLabel) || !(value = cursor.number())) {
+        return std::nullopt;
+    }
+    row.id = *value;
+    if (!cursor.literal(kEntriesLabel) || !(value = cursor.number())) {
+        return std::nullopt;
+    }
+    row.numEntries = *value;
+    if (!cursor.literal(kIndexLabel) || !(value = cursor.number())) {
+        return std::nullopt;
+    }
+    row.indexStart = *value;
+    if (!cursor.literal(kBlockLabel) || !(value = cursor.number())) {
+        return std::nullopt;
+    }
+    row.blockSize = *value;
+    if (!cursor.literal(kLineEnd)) {
+        return std::nullopt;
+    }
+    if (cursor.at != text.size() && text.substr(cursor.at, kBankStart.size()) != kBankStart) {
+        return std::nullopt;
+    }
+    next = cursor.at;
+    return row;
+}
+
+// The bank whose block starts at `at`; `at` moves to the block's end and the
+// name joins names.
+std::optional<BankRow> bankAt(std::string_view text, std::size_t& at, std::string& names) {
+    if (text.substr(at, kBankStart.size()) != kBankStart) {
+        return std::nullopt;
+    }
+    const std::size_t name = at + kBankStart.size();
+    // The fields begin with a line break: only there can the name end.
+    const std::string_view candidates = text.substr(name, kMaxNameChars + 1);
+    for (std::size_t size = candidates.find('\n'); size != std::string_view::npos;
+         size = candidates.find('\n', size + 1)) {
+        if (auto row = fieldsAt(text, name + size, at)) {
+            row->nameOffset = static_cast<std::uint32_t>(names.size());
+            row->nameSize = static_cast<std::uint32_t>(size);
+            names.append(text.substr(name, size));
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool parseListing(std::span<const char> report, std::vector<BankRow>& banks, std::string& names) {
+    const std::string_view text(report.data(), report.size());
+    banks.clear();
+    names.clear();
+    // The smallest bank block: its opening lines, an empty name and one-digit fields.
+    constexpr std::size_t kMinBlockChars = kBankStart.size() + 56;
+    banks.reserve(text.size() / kMinBlockChars);
+    // The header's two lines hold only fixed text, the signature and numbers.
+    std::size_t at = text.find(kTrace);
+    if (at == std::string_view::npos) {
+        return false;
+    }
+    at += kTrace.size();
+    while (at != text.size()) {
+        const auto row = bankAt(text, at, names);
+        if (!row) {
+            return false;
+        }
+        banks.push_back(*row);
+    }
+    return true;
+}
+
+}  // namespace web

@@ -1,0 +1,87 @@
+// Writes the archives the page's browser tests list, into one folder, with a
+// table of them, cases.tsv: "FILE\tCASE" per line. The files have short names
+// so that the console program, which takes at most 28 characters of a name,
+// can list each of them as it stands for the reports the page must match.
+//   vantrel-web-cases DIR
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "ArchiveBuilder.h"
+#include "Corpus.h"
+
+namespace {
+
+using fixture::ArchiveSpec;
+using fixture::BankSpec;
+
+// Names that hold line breaks, text of the report itself, control bytes and
+// bytes 0x80 to 0xFF, in the order the tests expect them shown.
+ArchiveSpec trickyNames() {
+    ArchiveSpec plan;
+    const std::vector<std::string> names = {
+        "plain",
+        "line\nbreak",
+        "\nBank ID: 5",
+        "x\nBank ID: 1\tNumEntries: 2\nIndex Offset: 3\nBlock",
+        "\nBank Information:\n\nBank Name: inner",
+        std::string("\x01\x1f\x7f\t\r", 5),
+        std::string("caf\xc3\xa9 \xe2\x80\xae") + "evil",  // U+202E turns the text around
+        "\x80\xfe\xff\xc3",
+        "back\\slash",
+        "",
+        std::string(48, 'z') + "\n\nBank ID: 9\tNumEntries: 9",  // 73 bytes, of which 50 are shown
+    };
+    std::int32_t id = 100;
+    for (const auto& name : names) {
+        plan.banks.push_back({name, id, id + 1, id + 2, id + 3, id + 4});
+        id -= 7;
+    }
+    return plan;
+}
+
+ArchiveSpec manyBanks(int count) {
+    ArchiveSpec plan;
+    plan.banks.reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        // IDs run down while the names run up, so that sorting shows.
+        plan.banks.push_back({"bank_" + std::to_string(index), count - index, index % 1000,
+                              index * 16, 0, (index * 7919) % 65536});
+    }
+    return plan;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: vantrel-web-cases DIR\n", stderr);
+        return 2;
+    }
+    try {
+        const std::string dir = argv[1];
+        std::string table;
+        int number = 0;
+        const auto add = [&](const std::string& name, const std::string& bytes) {
+            std::array<char, 16> file{};
+            std::snprintf(file.data(), file.size(), "c%03d.big", number++);
+            fixture::writeFile(dir + "/" + file.data(), bytes);
+            table += std::string(file.data()) + "\t" + name + "\n";
+        };
+        add("sample", fixture::buildArchive(fixture::sampleSpec()));
+        add("tricky_names", fixture::buildArchive(trickyNames()));
+        add("empty_table", fixture::buildArchive({}));
+        add("banks_100000", fixture::buildArchive(manyBanks(100000)));
+        for (const auto& archive : fixture::damagedArchives()) {
+            add("damaged/" + archive.name, archive.bytes);
+        }
+        fixture::writeFile(dir + "/cases.tsv", table);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vantrel-web-cases: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
