@@ -11,6 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "ArchiveBuilder.h"
+#include "Expected.h"
+#include "RunProgram.h"
 
 namespace {
 
@@ -33,25 +38,36 @@ void readUntil(int from, std::string& seen, const std::string& until, Clock::tim
     }
 }
 
+const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
+
 std::string withoutCarriageReturns(std::string text) {
     std::erase(text, '\r');
     return text;
 }
 
-TEST(Terminal, PromptShowsBeforeInputAndTheSampleIsListed) {
+struct TerminalRun {
+    std::string seen;  // every byte the terminal showed, echo included
+    int status = -1;
+    bool promptFirst = false;  // the whole prompt came before anything was typed
+};
+
+// Runs the real program in workDir on a fresh pseudo-terminal, types `typed`
+// once the prompt shows, and collects the screen until the program ends.
+TerminalRun runAtTerminal(const std::string& workDir, const std::string& typed) {
+    TerminalRun run;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return run;
+    }
     const std::string slaveName = ptsname(master);
 
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         setsid();
         const int slave = open(slaveName.c_str(), O_RDWR);
         if (slave < 0 || dup2(slave, STDIN_FILENO) < 0 || dup2(slave, STDOUT_FILENO) < 0 ||
-            dup2(slave, STDERR_FILENO) < 0 || chdir(VANTREL_SOURCE_DIR) != 0) {
+            dup2(slave, STDERR_FILENO) < 0 || chdir(workDir.c_str()) != 0) {
             _exit(127);
         }
         close(master);
@@ -60,26 +76,67 @@ TEST(Terminal, PromptShowsBeforeInputAndTheSampleIsListed) {
     }
 
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    const std::string prompt = "Welcome to Vantrel! Please enter a filename: ";
-    std::string seen;
-    readUntil(master, seen, prompt, deadline);
-    ASSERT_EQ(seen, prompt) << "the prompt did not appear before input was typed";
-
-    const std::string typed = "examples/sample.big\n";
-    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    readUntil(master, seen, "", deadline);  // the terminal's echo, then the listing
+    readUntil(master, run.seen, kPrompt, deadline);
+    run.promptFirst = run.seen == kPrompt;
+    if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+        ADD_FAILURE() << "could not type the name";
+    }
+    readUntil(master, run.seen, "", deadline);  // the terminal's echo, then the listing
     close(master);
 
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string text = withoutCarriageReturns(seen);
-    EXPECT_EQ(text.substr(0, prompt.size() + typed.size() + 1), prompt + typed + "\n");
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    }
+    return run;
+}
+
+TEST(Terminal, PromptShowsBeforeInputAndTheSampleIsListed) {
+    const std::string typed = "examples/sample.big\n";
+    const auto run = runAtTerminal(VANTREL_SOURCE_DIR, typed);
+    EXPECT_TRUE(run.promptFirst) << "the prompt did not appear before input was typed";
+    EXPECT_EQ(run.status, 0);
+    const std::string text = withoutCarriageReturns(run.seen);
+    EXPECT_EQ(text.substr(0, kPrompt.size() + typed.size() + 1), kPrompt + typed + "\n");
     EXPECT_NE(text.find("\nRETURNING FROM FUNCTION\n"), std::string::npos);
     EXPECT_TRUE(
         text.ends_with("Bank Name: voices\nBank ID: 3\tNumEntries: 38\n"
                        "Index Offset: 2144\nBlock Size: 1024\n"));
+}
+
+// A name's control bytes reach a terminal as text, so that a crafted name
+// cannot colour the screen, ring the bell or overwrite the line it is on.
+// (Through a pipe the same names stay exactly as stored: the CLI tables.)
+TEST(Terminal, ControlBytesOfANameAreShownAsHex) {
+    struct Name {
+        std::string stored;
+        std::string shown;
+    };
+    const std::vector<Name> names = {
+        {"\x1b[31mRED\x07\rOVER", R"(\x1b[31mRED\x07\x0dOVER)"},
+        {"tab\there\nline\x01\x1f\x7f end", R"(tab\x09here\x0aline\x01\x1f\x7f end)"},
+        {"caf\xc3\xa9 ~!\x80\xff", "caf\xc3\xa9 ~!\x80\xff"},
+        {std::string(50, '\x1b'), [] {
+             std::string all;
+             for (int i = 0; i < 50; ++i) {
+                 all += "\\x1b";
+             }
+             return all;
+         }()}};
+    fixture::ArchiveSpec stored;
+    std::string listing = fixture::headerLines(1, 16, 0) + fixture::kTrace;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto id = static_cast<std::int32_t>(i);
+        stored.banks.push_back({names[i].stored, id, 2, 3, 4, 5});
+        listing += fixture::bankBlock(names[i].shown, id, 2, 3, 5);
+    }
+    const fixture::TempDir dir;
+    fixture::writeFile(dir.path + "/a.big", fixture::buildArchive(stored));
+
+    const std::string typed = "a.big\n";
+    const auto run = runAtTerminal(dir.path, typed);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(withoutCarriageReturns(run.seen), kPrompt + typed + "\n" + listing);
 }
 
 // A script driving the program through pipes waits for the prompt before it
@@ -106,7 +163,7 @@ TEST(Pipe, WholePromptArrivesBeforeInputIsWritten) {
     close(fromChild[1]);
 
     // Nothing is written until the prompt is seen, or the wait gives up.
-    const std::string prompt = "Welcome to Vantrel! Please enter a filename: ";
+    const std::string& prompt = kPrompt;
     std::string seen;
     readUntil(fromChild[0], seen, prompt, Clock::now() + std::chrono::seconds(5));
     EXPECT_EQ(seen, prompt) << "the prompt did not arrive before input was written";
