@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -22,8 +24,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Reads from the terminal or pipe until `until` shows up (with an empty
-// `until`, until the program closes it), or the deadline passes.
-void readUntil(int from, std::string& seen, const std::string& until, Clock::time_point deadline) {
+// `until`, until the program closes it), or the deadline passes. Returns true
+// when the program closed its end.
+bool readUntil(int from, std::string& seen, const std::string& until, Clock::time_point deadline) {
     std::array<char, 4096> chunk{};
     while ((until.empty() || seen.find(until) == std::string::npos) && Clock::now() < deadline) {
         pollfd ready{from, POLLIN, 0};
@@ -32,10 +35,11 @@ void readUntil(int from, std::string& seen, const std::string& until, Clock::tim
         }
         const auto got = read(from, chunk.data(), chunk.size());
         if (got <= 0) {
-            return;  // the program has closed its end
+            return true;  // the program has closed its end
         }
         seen.append(chunk.data(), static_cast<std::size_t>(got));
     }
+    return false;
 }
 
 const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
@@ -180,6 +184,65 @@ TEST(Pipe, WholePromptArrivesBeforeInputIsWritten) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(seen.starts_with(prompt + "\nBIGB\t\t\t\tVersion: 2\n")) << seen;
     EXPECT_TRUE(seen.ends_with("Index Offset: 2144\nBlock Size: 1024\n")) << seen;
+}
+
+// An archive from a named pipe whose writer keeps it open after the last
+// byte, as a writer that waits for the listing before it closes does. The
+// header must show as soon as its 16 bytes are in, before the table comes,
+// and the whole listing must be written, and the program end, while the
+// writer still holds the pipe.
+TEST(Pipe, ArchiveWhoseWriterStaysOpenIsListedAtOnce) {
+    const fixture::TempDir dir;
+    const std::string fifo = dir.path + "/a.big";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string typed = dir.path + "/typed";
+    fixture::writeFile(typed, "a.big\n");
+    std::array<int, 2> fromChild{};
+    ASSERT_EQ(pipe(fromChild.data()), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int in = open(typed.c_str(), O_RDONLY);
+        if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(fromChild[1], STDOUT_FILENO) < 0 ||
+            chdir(dir.path.c_str()) != 0) {
+            _exit(127);
+        }
+        close(fromChild[0]);
+        execl(VANTREL_EXE, VANTREL_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fromChild[1]);
+
+    // The writer's end opens once the program has opened the pipe to read.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    int writer = -1;
+    while ((writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && Clock::now() < deadline) {
+        poll(nullptr, 0, 1);
+    }
+    ASSERT_GE(writer, 0) << "the program never opened the archive";
+    signal(SIGPIPE, SIG_IGN);  // a program that ends early must not end the test
+
+    const auto plan = fixture::sampleSpec();
+    const std::string bytes = fixture::buildArchive(plan);
+    const std::string listing = fixture::expectedListing(plan);
+    const std::string header = listing.substr(0, listing.find(fixture::kTrace));
+    std::string seen;
+    EXPECT_EQ(write(writer, bytes.data(), 16), 16);
+    readUntil(fromChild[0], seen, header, deadline);
+    EXPECT_EQ(seen, kPrompt + "\n" + header) << "the header did not show before the table came";
+
+    const auto rest = static_cast<ssize_t>(bytes.size() - 16);
+    EXPECT_EQ(write(writer, bytes.data() + 16, bytes.size() - 16), rest);
+    const bool ended = readUntil(fromChild[0], seen, "", deadline);
+    EXPECT_TRUE(ended) << "the program waited for the writer to close the pipe";
+    close(writer);
+    close(fromChild[0]);
+
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(seen, kPrompt + "\n" + listing);
 }
 
 }  // namespace
