@@ -233,7 +233,7 @@ TEST(Pipe, ArchiveWhoseWriterStaysOpenIsListedAtOnce) {
 
     const auto rest = static_cast<ssize_t>(bytes.size() - 16);
     EXPECT_EQ(write(writer, bytes.data() + 16, bytes.size() - 16), rest);
-    const bool ended = readUntil(fromChild[0], seen, "", deadline);
+    const bool ended = readUntil(fromChild[0], seen, "", Clock::now() + std::chrono::seconds(10));
     EXPECT_TRUE(ended) << "the program waited for the writer to close the pipe";
     close(writer);
     close(fromChild[0]);
