@@ -406,7 +406,7 @@ int main(int argc, char** argv) {
         writeSparse(dir.path + "/a.big", 16, std::uint64_t{3} << 30U, INT32_MAX);
         const auto peak =
             check("3_gib_count_2147483647", dir.path, "a.big\n", "a.big\r\n", std::nullopt);
-        constexpr long kMostKiB = 200 * 1024;
+        constexpr long kMostKiB = 200L * 1024;
         if (peak > kMostKiB) {
             ++failed;
             std::printf("FAIL 3_gib_count_2147483647 took %ld KiB, more than %ld KiB\n", peak,
@@ -454,7 +454,7 @@ int main(int argc, char** argv) {
         fixture::ArchiveSpec crafted;
         crafted.banks = {{"\x1B[31mRED\x07\rOVER", 1, 2, 3, 4, 5}};
         consoleCheck("console_control_bytes_shown", "a.big", fixture::buildArchive(crafted),
-                     "BankName:\\x1b[31mRED\\x07\\x0dOVER");
+                     R"(BankName:\x1b[31mRED\x07\x0dOVER)");
     }
     const auto folder = std::filesystem::path(exe).parent_path();
     if (std::filesystem::exists(folder / "sample.big")) {
