@@ -10,12 +10,14 @@
 // it would. Exits 1 when any case differs or Wine is missing.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -24,10 +26,12 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ArchiveBuilder.h"
 #include "Corpus.h"
+#include "Expected.h"
 #include "RunProgram.h"
 
 namespace {
@@ -412,6 +416,48 @@ int main(int argc, char** argv) {
             std::printf("FAIL 3_gib_count_2147483647 took %ld KiB, more than %ld KiB\n", peak,
                         kMostKiB);
         }
+    }
+
+    // An archive from a named pipe whose writer holds it open after the last
+    // byte until the program has ended (or a deadline passes): the .exe must
+    // list it whole and end first.
+    {
+        const fixture::TempDir dir;
+        const std::string fifo = dir.path + "/a.big";
+        const auto plan = fixture::sampleSpec();
+        const std::string bytes = fixture::buildArchive(plan);
+        std::atomic<bool> ended = false;
+        bool gaveUp = false;
+        mkfifo(fifo.c_str(), 0600);
+        // Open for reading too, so that the writer is there before the .exe
+        // opens the pipe, and the bytes wait in it.
+        const int fd = open(fifo.c_str(), O_RDWR);
+        const bool sent =
+            fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        std::thread writer([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!ended && std::chrono::steady_clock::now() < deadline) {
+                poll(nullptr, 0, 10);
+            }
+            gaveUp = !ended;
+            close(fd);
+        });
+        fixture::RunOptions options;
+        options.workDir = dir.path;
+        options.args = {exe};
+        const auto windows = fixture::runProgram(*wine, "a.big\r\n", options);
+        ended = true;
+        writer.join();
+        const bool same = sent && !gaveUp && windows.status == 0 &&
+                          windows.out == withCrLf(kPrompt + "\n" + fixture::expectedListing(plan));
+        ++checked;
+        failed += same ? 0 : 1;
+        std::printf("%s pipe_whose_writer_stays_open (status %d%s)\n", same ? "ok  " : "FAIL",
+                    windows.status, gaveUp ? ", ended only when the writer closed" : "");
+        if (!same) {
+            std::printf("     exe: %s\n", around(windows.out, 0).c_str());
+        }
+        std::fflush(stdout);
     }
 
     // A reader that stops early: Windows has no SIGPIPE, so the failed write
