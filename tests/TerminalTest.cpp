@@ -1,6 +1,8 @@
 // The dialogue as a person and a driving script see it: at a real terminal,
 // and with standard output a pipe, the prompt must arrive before any input is
-// written, so an unflushed prompt fails these tests.
+// written, so an unflushed prompt fails these tests. At a terminal a name's
+// control bytes are shown as text; an archive from a pipe is listed as soon
+// as its bytes arrive.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
