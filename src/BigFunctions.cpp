@@ -1,5 +1,7 @@
 #include "BigFunctions.h"
 
+#include "Platform.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,9 +12,9 @@ namespace {
 // Bank names are packed into blocks of this size.
 constexpr std::size_t kNameBlockSize = std::size_t{64} * 1024;
 
-// One bank's seven lines: the texts below, a name of at most 50 characters
-// and four numbers of at most 11 characters each.
-constexpr std::size_t kBankBlockCapacity = 256;
+// One bank's seven lines: the texts below, a name of at most 50 bytes (four
+// characters each when escaped) and four numbers of at most 11 characters.
+constexpr std::size_t kBankBlockCapacity = 384;
 
 // The listing is written out in pieces of about this size.
 constexpr std::size_t kListingBufferSize = std::size_t{64} * 1024;
@@ -29,6 +31,25 @@ std::int32_t decodeInt32(std::span<const std::uint8_t> bytes, std::size_t offset
 void put(ListingBuffer& listing, std::string_view part) {
     std::copy(part.begin(), part.end(), listing.text.get() + listing.size);
     listing.size += part.size();
+}
+
+// A name for the terminal: bytes 0x00 to 0x1F and 0x7F as \xHH in lower
+// case, every other byte as stored.
+void putEscaped(ListingBuffer& listing, const char* name) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    char* out = listing.text.get() + listing.size;
+    for (const char* next = name; *next != '\0'; ++next) {
+        const auto byte = static_cast<unsigned char>(*next);
+        if (byte < 0x20U || byte == 0x7FU) {
+            *out++ = '\\';
+            *out++ = 'x';
+            *out++ = kHex[byte >> 4U];
+            *out++ = kHex[byte & 0xFU];
+        } else {
+            *out++ = *next;
+        }
+    }
+    listing.size = static_cast<std::size_t>(out - listing.text.get());
 }
 
 // "00" to "99", so that numbers are written two digits at a time.
@@ -190,6 +211,7 @@ void getBank(std::int32_t bnkAddr, std::span<std::uint8_t> buf, ArchiveStream& i
     ListingBuffer listing;
     listing.out = out;
     listing.text = newBlock<char>(kListingBufferSize);
+    listing.escapeControls = isTerminal(out);
     for (const BNKHEAD& record : table) {
         banks.push_back(BANK{record, nullptr});
         printBankHeader(banks.back().header, listing);
@@ -208,7 +230,11 @@ void printBankHeader(const BNKHEAD& header, ListingBuffer& listing) {
     }
     put(listing, "\nBank Information:\n");
     put(listing, "\nBank Name: ");
-    put(listing, header.bnkName);
+    if (listing.escapeControls) {
+        putEscaped(listing, header.bnkName);
+    } else {
+        put(listing, header.bnkName);
+    }
     put(listing, "\nBank ID: ");
     put(listing, header.id);
     put(listing, "\tNumEntries: ");

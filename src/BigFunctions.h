@@ -108,6 +108,9 @@ struct ListingBuffer {
     std::FILE* out = nullptr;
     Block<char> text;      // kListingBufferSize characters
     std::size_t size = 0;  // characters gathered so far
+    // At a terminal, a name's control bytes are shown as \xHH, so that no
+    // name can move the cursor, change colours or ring the bell.
+    bool escapeControls = false;
 };
 
 // Adds one bank's seven-line block to the listing.

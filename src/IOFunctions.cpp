@@ -1,36 +1,38 @@
 #include "IOFunctions.h"
 
+#include "Platform.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 namespace {
 
 constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
 
-// Size of the open file, or -1 when it cannot be positioned (a pipe, say).
-std::int64_t fileSizeOf(std::FILE* file) {
-    std::int64_t size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        size = std::ftell(file);
-    }
-    if (std::fseek(file, 0, SEEK_SET) != 0) {
-        size = -1;
-    }
-    std::clearerr(file);
-    return size;
-}
-
-// Starts a new window at the current file position. Returns false at end of
-// file; a device error throws.
-bool refill(ArchiveStream& input) {
+// Starts a new window at the current file position, for a caller that needs
+// at least `needed` more bytes (1 to the window's size). Returns false at end
+// of file; a device error throws.
+bool refill(ArchiveStream& input, std::size_t needed) {
     input.windowStart += static_cast<std::int64_t>(input.filled);
     input.next = 0;
-    input.filled = std::fread(input.window.get(), 1, kWindowSize, input.file.get());
-    if (input.filled == 0 && std::ferror(input.file.get()) != 0) {
-        throw ArchiveError(kIoError);
+    input.filled = 0;
+    if (input.fileSize >= 0) {
+        // A file: the whole window, read ahead.
+        input.filled = std::fread(input.window.get(), 1, kWindowSize, input.file.get());
+        if (input.filled == 0 && std::ferror(input.file.get()) != 0) {
+            throw ArchiveError(kIoError);
+        }
+    } else {
+        // A pipe: what has arrived, so that nothing waits on bytes the
+        // listing does not need yet (its writer may hold it open).
+        const auto got = readAvailable(input.file.get(), input.window.get(), kWindowSize,
+                                       std::min(needed, kWindowSize));
+        if (got.count == 0 && got.failed) {
+            throw ArchiveError(kIoError);
+        }
+        input.filled = got.count;
     }
     return input.filled > 0;
 }
@@ -46,7 +48,7 @@ void skipBytes(ArchiveStream& input, std::size_t count) {
 }
 
 ArchiveStream openBig(const char* fileName, std::span<std::uint8_t> buf) {
-    FilePtr file(std::fopen(fileName, "rb"));
+    FilePtr file(openTypedName(fileName));
     if (!file) {
         throw ArchiveError(kWrongFileName);
     }
@@ -58,7 +60,7 @@ ArchiveStream openArchive(FilePtr file, std::span<std::uint8_t> buf) {
     input.file = std::move(file);
     // The stream keeps its own window; a second buffer in stdio would only copy.
     std::setvbuf(input.file.get(), nullptr, _IONBF, 0);
-    input.fileSize = fileSizeOf(input.file.get());
+    input.fileSize = streamSize(input.file.get());
     input.window = newBlock<std::uint8_t>(kWindowSize);
 
     // Length first: a short file is "IO Error" even when it begins with BIGB.
@@ -74,7 +76,7 @@ ArchiveStream openArchive(FilePtr file, std::span<std::uint8_t> buf) {
 
 bool readBytes(ArchiveStream& input, std::span<std::uint8_t> dst) {
     while (!dst.empty()) {
-        if (input.next == input.filled && !refill(input)) {
+        if (input.next == input.filled && !refill(input, dst.size())) {
             return false;
         }
         const auto chunk = peekBytes(input).first(std::min(dst.size(), input.filled - input.next));
@@ -88,7 +90,7 @@ bool readBytes(ArchiveStream& input, std::span<std::uint8_t> dst) {
 std::optional<std::size_t> fReadS(ArchiveStream& input, std::span<char> str, std::size_t maxChars) {
     std::size_t kept = 0;
     for (;;) {
-        if (input.next == input.filled && !refill(input)) {
+        if (input.next == input.filled && !refill(input, 1)) {
             str[kept] = '\0';
             return std::nullopt;
         }
@@ -124,8 +126,7 @@ bool seekTo(ArchiveStream& input, std::int64_t offset) {
         input.next = static_cast<std::size_t>(offset - input.windowStart);
         return true;
     }
-    if (input.fileSize >= 0 && offset <= std::numeric_limits<long>::max() &&
-        std::fseek(input.file.get(), static_cast<long>(offset), SEEK_SET) == 0) {
+    if (input.fileSize >= 0 && seekStream(input.file.get(), offset)) {
         input.windowStart = offset;
         input.next = 0;
         input.filled = 0;
@@ -137,7 +138,10 @@ bool seekTo(ArchiveStream& input, std::int64_t offset) {
         return false;
     }
     while (offset > input.windowStart + static_cast<std::int64_t>(input.filled)) {
-        if (!refill(input)) {
+        const auto ahead = offset - input.windowStart - static_cast<std::int64_t>(input.filled);
+        const auto needed = static_cast<std::size_t>(
+            std::min<std::int64_t>(ahead, static_cast<std::int64_t>(kWindowSize)));
+        if (!refill(input, needed)) {
             return false;
         }
     }

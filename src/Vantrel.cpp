@@ -21,6 +21,11 @@ void unpack(const char* fileName, std::FILE* out) {
     HEADER header;
     getHeader(buf, header);
     printHeader(header, out);
+    // From a pipe the table may come much later, or its writer may wait to
+    // see the header first: show the header now. A file's table is at hand.
+    if (!bytesRemaining(input)) {
+        std::fflush(out);
+    }
     getBank(header.bnkAddr, buf, input, out);
 }
 

@@ -246,6 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
         listingCase("name_of_60",
                     withBanks({{std::string(50, 'p') + "0123456789", 1, 2, 3, 4, 5}, kNext})),
         listingCase("name_bytes_above_7f", withBanks({{"\xC3\xA9t\xE9\xFF", 1, 2, 3, 4, 5}})),
+        // Escaped at a terminal only; a pipe or a file gets the stored bytes.
+        listingCase("control_bytes_as_stored",
+                    withBanks({{"\x1B[31mRED\x07\rOVER", 1, 2, 3, 4, 5},
+                               {"tab\there\nline\x01\x1F\x7F end", 6, 7, 8, 9, 10}})),
         listingCase("skipped_byte_is_ignored",
                     withBanks({{"a", 1, 2, 3, 4, 5, '\x7F'}, {"b", 6, 7, 8, 9, 10, 'Z'}})),
         listingCase("table_after_a_gap", withBanks({{"far", 1, 2, 3, 4, 5}, kNext}, 70000)),

@@ -109,10 +109,12 @@ struct FailingDevice {
     std::string bytes;
     std::size_t failAt = 0;
     std::size_t position = 0;
+    std::size_t furthestAsked = 0;  // the end of the furthest read asked for
 };
 
 ssize_t deviceRead(void* cookie, char* data, std::size_t size) {
     auto& device = *static_cast<FailingDevice*>(cookie);
+    device.furthestAsked = std::max(device.furthestAsked, device.position + size);
     if (device.position >= device.failAt) {
         errno = EIO;
         return -1;
@@ -189,6 +191,11 @@ TEST_P(ReadError, IsReportedUnlessEveryNeededByteArrived) {
     if (c.listed) {
         EXPECT_EQ(report, fixture::expectedListing(plan));
         EXPECT_EQ(message, "");
+        // A pipe's writer may hold it open after the last byte: a read that
+        // asks for more than the listing needs would wait for it.
+        if (!c.positionable) {
+            EXPECT_LE(device.furthestAsked, device.bytes.size());
+        }
     } else {
         const auto bnkAddr = static_cast<std::int32_t>(fixture::tableOffset(plan));
         EXPECT_EQ(report, c.failAt < kHeaderSize ? "" : fixture::headerLines(1, bnkAddr, 0));

@@ -1,24 +1,34 @@
 // The dialogue as a person and a driving script see it: at a real terminal,
 // and with standard output a pipe, the prompt must arrive before any input is
-// written, so an unflushed prompt fails these tests.
+// written, so an unflushed prompt fails these tests. At a terminal a name's
+// control bytes are shown as text; an archive from a pipe is listed as soon
+// as its bytes arrive.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "ArchiveBuilder.h"
+#include "Expected.h"
+#include "RunProgram.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // Reads from the terminal or pipe until `until` shows up (with an empty
-// `until`, until the program closes it), or the deadline passes.
-void readUntil(int from, std::string& seen, const std::string& until, Clock::time_point deadline) {
+// `until`, until the program closes it), or the deadline passes. Returns true
+// when the program closed its end.
+bool readUntil(int from, std::string& seen, const std::string& until, Clock::time_point deadline) {
     std::array<char, 4096> chunk{};
     while ((until.empty() || seen.find(until) == std::string::npos) && Clock::now() < deadline) {
         pollfd ready{from, POLLIN, 0};
@@ -27,31 +37,43 @@ void readUntil(int from, std::string& seen, const std::string& until, Clock::tim
         }
         const auto got = read(from, chunk.data(), chunk.size());
         if (got <= 0) {
-            return;  // the program has closed its end
+            return true;  // the program has closed its end
         }
         seen.append(chunk.data(), static_cast<std::size_t>(got));
     }
+    return false;
 }
+
+const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
 
 std::string withoutCarriageReturns(std::string text) {
     std::erase(text, '\r');
     return text;
 }
 
-TEST(Terminal, PromptShowsBeforeInputAndTheSampleIsListed) {
+struct TerminalRun {
+    std::string seen;  // every byte the terminal showed, echo included
+    int status = -1;
+    bool promptFirst = false;  // the whole prompt came before anything was typed
+};
+
+// Runs the real program in workDir on a fresh pseudo-terminal, types `typed`
+// once the prompt shows, and collects the screen until the program ends.
+TerminalRun runAtTerminal(const std::string& workDir, const std::string& typed) {
+    TerminalRun run;
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return run;
+    }
     const std::string slaveName = ptsname(master);
 
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         setsid();
         const int slave = open(slaveName.c_str(), O_RDWR);
         if (slave < 0 || dup2(slave, STDIN_FILENO) < 0 || dup2(slave, STDOUT_FILENO) < 0 ||
-            dup2(slave, STDERR_FILENO) < 0 || chdir(VANTREL_SOURCE_DIR) != 0) {
+            dup2(slave, STDERR_FILENO) < 0 || chdir(workDir.c_str()) != 0) {
             _exit(127);
         }
         close(master);
@@ -60,26 +82,67 @@ TEST(Terminal, PromptShowsBeforeInputAndTheSampleIsListed) {
     }
 
     const auto deadline = Clock::now() + std::chrono::seconds(20);
-    const std::string prompt = "Welcome to Vantrel! Please enter a filename: ";
-    std::string seen;
-    readUntil(master, seen, prompt, deadline);
-    ASSERT_EQ(seen, prompt) << "the prompt did not appear before input was typed";
-
-    const std::string typed = "examples/sample.big\n";
-    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    readUntil(master, seen, "", deadline);  // the terminal's echo, then the listing
+    readUntil(master, run.seen, kPrompt, deadline);
+    run.promptFirst = run.seen == kPrompt;
+    if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
+        ADD_FAILURE() << "could not type the name";
+    }
+    readUntil(master, run.seen, "", deadline);  // the terminal's echo, then the listing
     close(master);
 
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string text = withoutCarriageReturns(seen);
-    EXPECT_EQ(text.substr(0, prompt.size() + typed.size() + 1), prompt + typed + "\n");
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        run.status = WEXITSTATUS(status);
+    }
+    return run;
+}
+
+TEST(Terminal, PromptShowsBeforeInputAndTheSampleIsListed) {
+    const std::string typed = "examples/sample.big\n";
+    const auto run = runAtTerminal(VANTREL_SOURCE_DIR, typed);
+    EXPECT_TRUE(run.promptFirst) << "the prompt did not appear before input was typed";
+    EXPECT_EQ(run.status, 0);
+    const std::string text = withoutCarriageReturns(run.seen);
+    EXPECT_EQ(text.substr(0, kPrompt.size() + typed.size() + 1), kPrompt + typed + "\n");
     EXPECT_NE(text.find("\nRETURNING FROM FUNCTION\n"), std::string::npos);
     EXPECT_TRUE(
         text.ends_with("Bank Name: voices\nBank ID: 3\tNumEntries: 38\n"
                        "Index Offset: 2144\nBlock Size: 1024\n"));
+}
+
+// A name's control bytes reach a terminal as text, so that a crafted name
+// cannot colour the screen, ring the bell or overwrite the line it is on.
+// (Through a pipe the same names stay exactly as stored: the CLI tables.)
+TEST(Terminal, ControlBytesOfANameAreShownAsHex) {
+    struct Name {
+        std::string stored;
+        std::string shown;
+    };
+    const std::vector<Name> names = {
+        {"\x1b[31mRED\x07\rOVER", R"(\x1b[31mRED\x07\x0dOVER)"},
+        {"tab\there\nline\x01\x1f\x7f end", R"(tab\x09here\x0aline\x01\x1f\x7f end)"},
+        {"caf\xc3\xa9 ~!\x80\xff", "caf\xc3\xa9 ~!\x80\xff"},
+        {std::string(50, '\x1b'), [] {
+             std::string all;
+             for (int i = 0; i < 50; ++i) {
+                 all += "\\x1b";
+             }
+             return all;
+         }()}};
+    fixture::ArchiveSpec stored;
+    std::string listing = fixture::headerLines(1, 16, 0) + fixture::kTrace;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto id = static_cast<std::int32_t>(i);
+        stored.banks.push_back({names[i].stored, id, 2, 3, 4, 5});
+        listing += fixture::bankBlock(names[i].shown, id, 2, 3, 5);
+    }
+    const fixture::TempDir dir;
+    fixture::writeFile(dir.path + "/a.big", fixture::buildArchive(stored));
+
+    const std::string typed = "a.big\n";
+    const auto run = runAtTerminal(dir.path, typed);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(withoutCarriageReturns(run.seen), kPrompt + typed + "\n" + listing);
 }
 
 // A script driving the program through pipes waits for the prompt before it
@@ -106,7 +169,7 @@ TEST(Pipe, WholePromptArrivesBeforeInputIsWritten) {
     close(fromChild[1]);
 
     // Nothing is written until the prompt is seen, or the wait gives up.
-    const std::string prompt = "Welcome to Vantrel! Please enter a filename: ";
+    const std::string& prompt = kPrompt;
     std::string seen;
     readUntil(fromChild[0], seen, prompt, Clock::now() + std::chrono::seconds(5));
     EXPECT_EQ(seen, prompt) << "the prompt did not arrive before input was written";
@@ -123,6 +186,65 @@ TEST(Pipe, WholePromptArrivesBeforeInputIsWritten) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(seen.starts_with(prompt + "\nBIGB\t\t\t\tVersion: 2\n")) << seen;
     EXPECT_TRUE(seen.ends_with("Index Offset: 2144\nBlock Size: 1024\n")) << seen;
+}
+
+// An archive from a named pipe whose writer keeps it open after the last
+// byte, as a writer that waits for the listing before it closes does. The
+// header must show as soon as its 16 bytes are in, before the table comes,
+// and the whole listing must be written, and the program end, while the
+// writer still holds the pipe.
+TEST(Pipe, ArchiveWhoseWriterStaysOpenIsListedAtOnce) {
+    const fixture::TempDir dir;
+    const std::string fifo = dir.path + "/a.big";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string typed = dir.path + "/typed";
+    fixture::writeFile(typed, "a.big\n");
+    std::array<int, 2> fromChild{};
+    ASSERT_EQ(pipe(fromChild.data()), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int in = open(typed.c_str(), O_RDONLY);
+        if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(fromChild[1], STDOUT_FILENO) < 0 ||
+            chdir(dir.path.c_str()) != 0) {
+            _exit(127);
+        }
+        close(fromChild[0]);
+        execl(VANTREL_EXE, VANTREL_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fromChild[1]);
+
+    // The writer's end opens once the program has opened the pipe to read.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    int writer = -1;
+    while ((writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && Clock::now() < deadline) {
+        poll(nullptr, 0, 1);
+    }
+    ASSERT_GE(writer, 0) << "the program never opened the archive";
+    signal(SIGPIPE, SIG_IGN);  // a program that ends early must not end the test
+
+    const auto plan = fixture::sampleSpec();
+    const std::string bytes = fixture::buildArchive(plan);
+    const std::string listing = fixture::expectedListing(plan);
+    const std::string header = listing.substr(0, listing.find(fixture::kTrace));
+    std::string seen;
+    EXPECT_EQ(write(writer, bytes.data(), 16), 16);
+    readUntil(fromChild[0], seen, header, deadline);
+    EXPECT_EQ(seen, kPrompt + "\n" + header) << "the header did not show before the table came";
+
+    const auto rest = static_cast<ssize_t>(bytes.size() - 16);
+    EXPECT_EQ(write(writer, bytes.data() + 16, bytes.size() - 16), rest);
+    const bool ended = readUntil(fromChild[0], seen, "", Clock::now() + std::chrono::seconds(10));
+    EXPECT_TRUE(ended) << "the program waited for the writer to close the pipe";
+    close(writer);
+    close(fromChild[0]);
+
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(seen, kPrompt + "\n" + listing);
 }
 
 }  // namespace
