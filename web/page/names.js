@@ -5,7 +5,7 @@
 // always tells the stored bytes apart.
 'use strict';
 
-const hexByte = (byte) => `\\x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
+const hexByte = (byte) => `\\x${byte.toString(16).padStart(2, '0')}`;
 const INVISIBLE = /[\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/u;
 
 // The length of the UTF-8 sequence at bytes[at], or 0 when none starts there.

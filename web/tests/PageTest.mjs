@@ -148,16 +148,16 @@ test('names with line breaks, report text, control bytes and bytes 0x80-0xFF', a
   await expectConsoleOutcome(page, expected, 'tricky names');
   assert.deepEqual(await cellTexts(page, 2), [
     'plain',
-    'line\\x0Abreak',
-    '\\x0ABank ID: 5',
-    'x\\x0ABank ID: 1\\x09NumEntries: 2\\x0AIndex Offset: 3\\x0ABlock',
-    '\\x0ABank Information:\\x0A\\x0ABank Name: inner',
-    '\\x01\\x1F\\x7F\\x09\\x0D',
-    'café \\xE2\\x80\\xAEevil',
-    '\\x80\\xFE\\xFF\\xC3',
+    'line\\x0abreak',
+    '\\x0aBank ID: 5',
+    'x\\x0aBank ID: 1\\x09NumEntries: 2\\x0aIndex Offset: 3\\x0aBlock',
+    '\\x0aBank Information:\\x0a\\x0aBank Name: inner',
+    '\\x01\\x1f\\x7f\\x09\\x0d',
+    'café \\xe2\\x80\\xaeevil',
+    '\\x80\\xfe\\xff\\xc3',
     'back\\\\slash',
     '',
-    `${'z'.repeat(48)}\\x0A\\x0A`,
+    `${'z'.repeat(48)}\\x0a\\x0a`,
   ]);
   assert.deepEqual(await cellTexts(page, 3),
     ['100', '93', '86', '79', '72', '65', '58', '51', '44', '37', '30']);
