@@ -671,20 +671,25 @@ class DamagedLargeFile : public testing::TestWithParam<HoleCase> {};
 // count that the rest of the file cannot back fails at once, in little
 // memory, before anything is reserved or read for it.
 TEST_P(DamagedLargeFile, CountBeyondTheFileIsTruncated) {
-#ifdef VANTREL_UNDER_ASAN
-    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
-#else
     const auto& c = GetParam();
     const fixture::TempDir dir;
     writeSparse(dir.path + "/a.big", c.tableAt, c.count, c.size);
     fixture::RunOptions options;
     options.workDir = dir.path;
+#ifdef VANTREL_UNDER_ASAN
+    // The sanitizer's shadow memory does not fit an address-space limit; its
+    // own limit on the size of one allocation stands in for it.
+    const char* given = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string(given != nullptr ? given : "") + ":max_allocation_size_mb=64";
+    setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+#else
     options.addressSpaceLimit = std::uint64_t{128} << 20;
+#endif
     const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
     EXPECT_EQ(result.out,
               kPrompt + headerLines(1, c.tableAt, 0) + "IO Error: Bank table is truncated");
     EXPECT_EQ(result.status, 1);
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
