@@ -218,15 +218,14 @@ def figures(program):
             f.write(files["a.big"])
         times, peaks = [], []
         for _ in range(5):
+            # GNU time reports the peak of a process it started itself, unlike a child of
+            # this large one, whose peak counts the pages it had before exec.
             start = time.monotonic()
-            p = subprocess.Popen([program], cwd=folder, stdin=subprocess.PIPE,
-                                 stdout=subprocess.DEVNULL)
-            p.stdin.write(typed.encode())
-            p.stdin.close()
-            _, _, usage = os.wait4(p.pid, 0)
-            p.returncode = 0
+            timed = subprocess.run(["/usr/bin/time", "-f", "%M", program], cwd=folder,
+                                   input=typed.encode(), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE)
             times.append(time.monotonic() - start)
-            peaks.append(usage.ru_maxrss)
+            peaks.append(int(timed.stderr.split()[-1]))
         trace = os.path.join(folder, "trace")
         master, slave = pty.openpty()
         drain = threading.Thread(target=_drain, args=(master,))
