@@ -334,7 +334,7 @@ fixture::ArchiveSpec nameAtABlockEdge(const BlockEdgeCase& c) {
 std::vector<BlockEdgeCase> blockEdgeCases() {
     std::vector<BlockEdgeCase> all;
     for (const bool acrossWindow : {false, true}) {
-        for (const std::size_t left : {0, 1, 2, 49, 50, 51, 52}) {
+        for (const std::size_t left : {0U, 1U, 2U, 49U, 50U, 51U, 52U}) {
             // The name that just fits, and the one a byte too long.
             if (left > 0) {
                 all.push_back({left, left - 1, acrossWindow});
