@@ -12,7 +12,7 @@ standard input, standard output on /dev/full, and address-space limits. Every ru
 standard output and exit status are compared with the unmutated build's; a run that takes
 more than 20 s counts as a hang. For 1,000,000 banks it also gives the time, the peak memory
 and, at a terminal (through strace), the number of writes, as ratios to the unmutated
-program's. One line per mutant: `ID same` or `ID DIFFERS: input, ...`, then the figures.
+program's (the times interleaved with its runs). One line per mutant: `ID same` or `ID DIFFERS: input, ...`, then the figures.
 """
 import argparse
 import os
@@ -208,24 +208,31 @@ def million_case():
     return MILLION
 
 
-def figures(program):
-    """Median seconds of 5 runs to /dev/null, the largest peak resident KiB, and the number
-    of writes to a terminal, for 1,000,000 banks."""
+def timed(program, folder, typed):
+    """CPU seconds (user and system) and peak resident KiB of one run, through GNU time, which
+    reports a process it started itself (a child of this large one would count the pages it
+    had before exec)."""
+    run = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", program], cwd=folder,
+                         input=typed.encode(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    user, system, peak = run.stderr.split()[-3:]
+    return float(user) + float(system), int(peak)
+
+
+def figures(program, oracle):
+    """For 1,000,000 banks: the ratios of program's median CPU time (5 runs, interleaved with
+    the oracle's, so that the machine's load falls on both alike) and of its peak memory to the
+    oracle's, and its number of writes to a terminal."""
     label, files, typed, _ = million_case()
     folder = tempfile.mkdtemp(prefix="try-")
     try:
         with open(os.path.join(folder, "a.big"), "wb") as f:
             f.write(files["a.big"])
-        times, peaks = [], []
+        runs = {program: [], oracle: []}
         for _ in range(5):
-            # GNU time reports the peak of a process it started itself, unlike a child of
-            # this large one, whose peak counts the pages it had before exec.
-            start = time.monotonic()
-            timed = subprocess.run(["/usr/bin/time", "-f", "%M", program], cwd=folder,
-                                   input=typed.encode(), stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.PIPE)
-            times.append(time.monotonic() - start)
-            peaks.append(int(timed.stderr.split()[-1]))
+            for which in (program, oracle):
+                runs[which].append(timed(which, folder, typed))
+        cpu = {k: sorted(c for c, _ in v)[2] for k, v in runs.items()}
+        peak = {k: max(m for _, m in v) for k, v in runs.items()}
         trace = os.path.join(folder, "trace")
         master, slave = pty.openpty()
         drain = threading.Thread(target=_drain, args=(master,))
@@ -237,7 +244,7 @@ def figures(program):
         os.close(master)
         with open(trace) as f:
             writes = sum(1 for line in f if "write(1," in line)
-        return sorted(times)[2], max(peaks), writes
+        return cpu[program] / max(cpu[oracle], 0.001), peak[program] / peak[oracle], writes
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -295,9 +302,8 @@ def main():
         all_cases = cases()
         expected = {k: [run(oracle.program(k), c, k == "sanitize") for c in all_cases]
                     for k in oracle.builds}
-        base = figures(oracle.program("release"))
-        print("unmutated, 1,000,000 banks: %.3f s, %d KiB peak, %d writes at a terminal"
-              % base, flush=True)
+        base = figures(oracle.program("release"), oracle.program("release"))
+        print("unmutated, 1,000,000 banks: %d writes at a terminal" % base[2], flush=True)
         workers = [Worker(checkout, os.path.join(root, "w%d" % i), a.jobs)
                    for i in range(a.workers)]
         lock = threading.Lock()
@@ -323,10 +329,11 @@ def main():
                                 if got != want:
                                     differs.append("%s/%s (status %s, was %s)"
                                                    % (kind, c[0], got[1], want[1]))
-                        t, peak, writes = figures(worker.program("release"))
-                        line = "%d %s; time x%.2f, memory x%.2f, terminal writes x%.2f  | %s" % (
+                        cpu, peak, writes = figures(worker.program("release"),
+                                                    oracle.program("release"))
+                        line = "%d %s; cpu x%.2f, memory x%.2f, terminal writes x%.2f  | %s" % (
                             m.id, "DIFFERS: " + ", ".join(differs) if differs else "same",
-                            t / base[0], peak / base[1], writes / max(base[2], 1), m)
+                            cpu, peak, writes / max(base[2], 1), m)
                 finally:
                     with open(path, "w") as f:
                         f.write(sources[m.path])
