@@ -209,17 +209,16 @@ def million_case():
 
 
 def timed(program, folder, typed):
-    """CPU seconds (user and system) and peak resident KiB of one run, through GNU time, which
-    reports a process it started itself (a child of this large one would count the pages it
-    had before exec)."""
-    run = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", program], cwd=folder,
+    """Wall seconds and peak resident KiB of one run, through GNU time, which reports a process
+    it started itself (a child of this large one would count the pages it had before exec)."""
+    start = time.monotonic()
+    run = subprocess.run(["/usr/bin/time", "-f", "%M", program], cwd=folder,
                          input=typed.encode(), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    user, system, peak = run.stderr.split()[-3:]
-    return float(user) + float(system), int(peak)
+    return time.monotonic() - start, int(run.stderr.split()[-1])
 
 
-def figures(program, oracle):
-    """For 1,000,000 banks: the ratios of program's median CPU time (5 runs, interleaved with
+def figures(program, oracle, rounds=5):
+    """For 1,000,000 banks: the ratios of program's median wall time (runs interleaved with
     the oracle's, so that the machine's load falls on both alike) and of its peak memory to the
     oracle's, and its number of writes to a terminal."""
     label, files, typed, _ = million_case()
@@ -228,10 +227,10 @@ def figures(program, oracle):
         with open(os.path.join(folder, "a.big"), "wb") as f:
             f.write(files["a.big"])
         runs = {program: [], oracle: []}
-        for _ in range(5):
+        for _ in range(rounds):
             for which in (program, oracle):
                 runs[which].append(timed(which, folder, typed))
-        cpu = {k: sorted(c for c, _ in v)[2] for k, v in runs.items()}
+        cpu = {k: sorted(c for c, _ in v)[rounds // 2] for k, v in runs.items()}
         peak = {k: max(m for _, m in v) for k, v in runs.items()}
         trace = os.path.join(folder, "trace")
         master, slave = pty.openpty()
@@ -288,6 +287,8 @@ def main():
     ap.add_argument("ids")
     ap.add_argument("--workers", type=int, default=2)
     ap.add_argument("--jobs", type=int, default=2)
+    ap.add_argument("--rounds", type=int, default=5, help="timed runs of each, interleaved")
+    ap.add_argument("--figures-only", action="store_true", help="skip the inputs")
     a = ap.parse_args()
     sys.path.insert(0, os.path.dirname(os.path.abspath(a.mutate_py)))
     import mutate  # noqa: E402  (the tool's own numbering)
@@ -299,7 +300,7 @@ def main():
     try:
         oracle = Worker(checkout, os.path.join(root, "oracle"), a.jobs)
         assert oracle.build()
-        all_cases = cases()
+        all_cases = [] if a.figures_only else cases()
         expected = {k: [run(oracle.program(k), c, k == "sanitize") for c in all_cases]
                     for k in oracle.builds}
         base = figures(oracle.program("release"), oracle.program("release"))
@@ -330,8 +331,8 @@ def main():
                                     differs.append("%s/%s (status %s, was %s)"
                                                    % (kind, c[0], got[1], want[1]))
                         cpu, peak, writes = figures(worker.program("release"),
-                                                    oracle.program("release"))
-                        line = "%d %s; cpu x%.2f, memory x%.2f, terminal writes x%.2f  | %s" % (
+                                                    oracle.program("release"), a.rounds)
+                        line = "%d %s; time x%.2f, memory x%.2f, terminal writes x%.2f  | %s" % (
                             m.id, "DIFFERS: " + ", ".join(differs) if differs else "same",
                             cpu, peak, writes / max(base[2], 1), m)
                 finally:
