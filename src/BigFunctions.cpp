@@ -93,17 +93,20 @@ void put(ListingBuffer& listing, std::int32_t value) {
     listing.size = static_cast<std::size_t>(end - listing.text.get());
 }
 
-// Room for size bytes at the end of the store; commitName keeps what was used.
+// Room for size bytes at the end of the store; commitName keeps what was used
+// of it. The bytes taken never pass the end of the last block, so the room
+// left there is never negative.
 std::span<char> nameSlot(NameStore& names, std::size_t size) {
-    if (names.blocks.empty() || kNameBlockSize - names.used < size) {
+    if (names.blocks.empty() || size > kNameBlockSize - names.used) {
         names.blocks.push_back(newBlock<char>(kNameBlockSize));
         names.used = 0;
     }
     return {names.blocks.back().get() + names.used, size};
 }
 
-void commitName(NameStore& names, std::size_t size) {
-    names.used += size;
+// Keeps the first size bytes of a slot from nameSlot, and never more than it.
+void commitName(NameStore& names, std::span<const char> slot, std::size_t size) {
+    names.used += std::min(size, slot.size());
 }
 
 void decodeFields(std::span<const std::uint8_t> fields, BNKHEAD& bank) {
@@ -130,7 +133,7 @@ bool readEntryInPlace(ArchiveStream& input, NameStore& names, BNKHEAD& bank) {
     const auto name = nameSlot(names, kept + 1);
     std::copy_n(bytes.begin(), kept, name.begin());
     name[kept] = '\0';
-    commitName(names, kept + 1);
+    commitName(names, name, kept + 1);
     bank.bnkName = name.data();
     decodeFields(bytes.subspan(length + 2, kBankFieldsSize), bank);
     skipBytes(input, length + kMinBankEntrySize);
@@ -145,7 +148,7 @@ void readEntry(ArchiveStream& input, std::span<std::uint8_t> buf, NameStore& nam
     if (!kept || !readBytes(input, fields)) {
         throw ArchiveError(kBankTableTruncated);
     }
-    commitName(names, *kept + 1);
+    commitName(names, slot, *kept + 1);
     bank.bnkName = slot.data();
     decodeFields(fields, bank);
 }

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
@@ -293,10 +295,80 @@ INSTANTIATE_TEST_SUITE_P(
                     listingCase("names_leave_fifty_bytes_of_a_block", namesFillingABlock(true))),
     caseName);
 
+// Bank names are stored, each with its terminator, in blocks of 64 KiB, and
+// the program reads the file ahead 64 KiB at a time from its start.
+constexpr std::size_t kNameBlock = 65536;
+constexpr std::size_t kWindow = 65536;
+
+struct BlockEdgeCase {
+    std::size_t left;   // bytes of the first name block left by the names before
+    std::size_t next;   // characters of the name that meets that edge
+    bool acrossWindow;  // that name's entry also crosses the read-ahead window's edge
+};
+
+void PrintTo(const BlockEdgeCase& c, std::ostream* os) {
+    *os << c.left << " bytes left, then " << c.next << " characters"
+        << (c.acrossWindow ? " across the window" : "");
+}
+
+// Names that take all but `left` bytes of the first name block, a name of
+// `next` characters at its edge, and then thousands of names, so that a name
+// stored past the block's end cannot go unseen.
+fixture::ArchiveSpec nameAtABlockEdge(const BlockEdgeCase& c) {
+    fixture::ArchiveSpec plan;
+    std::size_t stored = 0;
+    std::size_t entryBytes = 0;
+    for (int index = 0; stored < kNameBlock - c.left; ++index) {
+        std::string name = std::to_string(index);
+        name.resize(std::min<std::size_t>(50, kNameBlock - c.left - stored - 1), 'f');
+        stored += name.size() + 1;
+        entryBytes += name.size() + 22;
+        plan.banks.push_back({name, index, 1, 2, 3, 4});
+    }
+    if (c.acrossWindow) {
+        // The edge name's entry starts 6 bytes before the second window.
+        plan.gap = 2 * kWindow - 6 - 16 - 4 - entryBytes;
+    }
+    plan.banks.push_back({std::string(c.next, 'E'), -1, -2, -3, -4, -5});
+    const auto after = manyBanks(3000, 40, 60);
+    plan.banks.insert(plan.banks.end(), after.banks.begin(), after.banks.end());
+    return plan;
+}
+
+std::vector<BlockEdgeCase> blockEdgeCases() {
+    std::vector<BlockEdgeCase> all;
+    for (const bool acrossWindow : {false, true}) {
+        for (const std::size_t left : {0U, 1U, 2U, 49U, 50U, 51U, 52U}) {
+            // The name that just fits, and the one a byte too long.
+            if (left > 0) {
+                all.push_back({left, left - 1, acrossWindow});
+            }
+            all.push_back({left, left, acrossWindow});
+        }
+    }
+    return all;
+}
+
+class NameBlockEdge : public testing::TestWithParam<BlockEdgeCase> {};
+
+TEST_P(NameBlockEdge, ListsEveryNameExactly) {
+    const auto plan = nameAtABlockEdge(GetParam());
+    const auto result = runIn({{"a.big", fixture::buildArchive(plan)}}, "a.big\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out == kPrompt + listing(plan)) << "the listing differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(LargeTables, NameBlockEdge, testing::ValuesIn(blockEdgeCases()),
+                         [](const testing::TestParamInfo<BlockEdgeCase>& param) {
+                             return std::string(param.param.acrossWindow ? "across_window_"
+                                                                         : "in_window_") +
+                                    "left_" + std::to_string(param.param.left) + "_then_" +
+                                    std::to_string(param.param.next);
+                         });
+
 // The program reads ahead 64 KiB at a time from the start of the file. These
 // put one entry at `before` bytes ahead of the second window, so that the
 // window's edge falls inside each of its parts in turn.
-constexpr std::size_t kWindow = 65536;
 
 fixture::ArchiveSpec entryBeforeTheEdge(std::size_t before, fixture::BankSpec bank,
                                         bool last = false) {
@@ -539,9 +611,12 @@ TEST(Cli, LargeTableListsInModestMemory) {
 #ifdef VANTREL_UNDER_ASAN
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
 #else
-    // 200,000 banks take about 17 MB to hold; a storage block for each name
-    // would not fit in 64 MiB.
-    const auto plan = manyBanks(200000, 12, 12);
+    // 200,000 banks take about 17 MB to hold, and 100,000 with empty names
+    // about 8 MB more; a storage block for each name would not fit in 64 MiB.
+    auto plan = manyBanks(200000, 12, 12);
+    for (int index = 0; index < 100000; ++index) {
+        plan.banks.push_back({"", index, index, -index, 0, index % 7});
+    }
     const auto result =
         runIn({{"a.big", fixture::buildArchive(plan)}}, "a.big\n", std::uint64_t{64} << 20);
     EXPECT_EQ(result.status, 0) << result.out.substr(result.out.size() - 100);
@@ -564,6 +639,97 @@ TEST(Cli, TableTooLargeForMemoryIsReportedNotACrash) {
     EXPECT_EQ(result.out.find("Bank Information:"), std::string::npos);
     EXPECT_EQ(result.status, 1);
 #endif
+}
+
+// A file of `size` bytes, a hole but for the header and the table at tableAt.
+void writeSparse(const std::string& path, std::int32_t tableAt, std::int32_t count,
+                 std::uint64_t size) {
+    fixture::ArchiveSpec plan;
+    plan.bnkAddr = tableAt;
+    plan.count = count;
+    plan.banks = {{"first", 1, 2, 3, 4, 5}, kNext};
+    const std::string bytes = fixture::buildArchive(plan);
+    fixture::writeFile(path, bytes.substr(0, 16));
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const auto table = bytes.substr(16);
+    EXPECT_EQ(pwrite(fd, table.data(), table.size(), tableAt), static_cast<ssize_t>(table.size()));
+    EXPECT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+    close(fd);
+}
+
+struct HoleCase {
+    const char* label;
+    std::int32_t tableAt;
+    std::int32_t count;
+    std::uint64_t size;
+};
+
+void PrintTo(const HoleCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class DamagedLargeFile : public testing::TestWithParam<HoleCase> {};
+
+// The file's size bounds what a count may claim, wherever the table lies: a
+// count that the rest of the file cannot back fails at once, in little
+// memory, before anything is reserved or read for it.
+TEST_P(DamagedLargeFile, CountBeyondTheFileIsTruncated) {
+    const auto& c = GetParam();
+    const fixture::TempDir dir;
+    writeSparse(dir.path + "/a.big", c.tableAt, c.count, c.size);
+    fixture::RunOptions options;
+    options.workDir = dir.path;
+#ifdef VANTREL_UNDER_ASAN
+    // The sanitizer's shadow memory does not fit an address-space limit; its
+    // own limit on the size of one allocation stands in for it.
+    const char* given = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string(given != nullptr ? given : "") + ":max_allocation_size_mb=64";
+    setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
+#else
+    options.addressSpaceLimit = std::uint64_t{128} << 20;
+#endif
+    const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
+    EXPECT_EQ(result.out,
+              kPrompt + headerLines(1, c.tableAt, 0) + "IO Error: Bank table is truncated");
+    EXPECT_EQ(result.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Defects, DamagedLargeFile,
+    testing::Values(
+        // Read as entries, the hole's zeros would be 12 million banks with empty names.
+        HoleCase{"count_huge_before_a_256_mib_hole", 100000, INT32_MAX, std::uint64_t{256} << 20},
+        // The whole file could hold this many entries, but not what follows the table.
+        HoleCase{"count_of_the_whole_file_at_2_gb", 2000000000, 90000000, 2000000000 + 57}),
+    [](const testing::TestParamInfo<HoleCase>& param) { return std::string(param.param.label); });
+
+// A terminal that goes away after the user has typed "a.big" but before
+// Enter: the read fails, and what arrived of the line is not taken as a name,
+// even though files named "a.big" and "a" exist.
+TEST(Cli, ReadErrorInsideTheTypedLineIsNoName) {
+    const fixture::TempDir dir;
+    fixture::writeFile(dir.path + "/a.big", emptyArchive());
+    fixture::writeFile(dir.path + "/a", emptyArchive());
+    // Reading a terminal's controlling side fails once the other side has
+    // closed and what it wrote has been read.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int user = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(user, 0);
+    ASSERT_EQ(write(user, "a.big", 5), 5);
+    close(user);
+
+    fixture::RunOptions options;
+    options.workDir = dir.path;
+    options.stdinFd = terminal;
+    const auto result = fixture::runProgram(VANTREL_EXE, "", options);
+    close(terminal);
+    EXPECT_EQ(result.out, kPrompt + "IO Error: Wrong file name?");
+    EXPECT_EQ(result.status, 1);
 }
 
 }  // namespace

@@ -13,12 +13,15 @@
 #include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ArchiveBuilder.h"
+#include "BigFunctions.h"
 #include "Expected.h"
+#include "IOFunctions.h"
 #include "RunProgram.h"
 
 namespace {
@@ -245,6 +248,55 @@ TEST(Pipe, ArchiveWhoseWriterStaysOpenIsListedAtOnce) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(seen, kPrompt + "\n" + listing);
+}
+
+// Standard output at a terminal is line buffered: every piece of text handed
+// to it that holds a line break is written out at once. A terminal shows a
+// long listing only as fast as the program hands it over in large pieces.
+struct CountingTerminal {
+    std::string text;
+    std::size_t writes = 0;
+};
+
+ssize_t countWrite(void* cookie, const char* data, std::size_t size) {
+    auto& terminal = *static_cast<CountingTerminal*>(cookie);
+    terminal.text.append(data, size);
+    ++terminal.writes;
+    return static_cast<ssize_t>(size);
+}
+
+TEST(Terminal, LongListingIsWrittenInLargePieces) {
+    fixture::ArchiveSpec plan;
+    for (int index = 0; index < 100000; ++index) {
+        plan.banks.push_back({"bank_" + std::to_string(index), index, 1, 2, 3, 4});
+    }
+    const fixture::TempDir dir;
+    const std::string path = dir.path + "/a.big";
+    fixture::writeFile(path, fixture::buildArchive(plan));
+
+    CountingTerminal terminal;
+    cookie_io_functions_t functions{};
+    functions.write = countWrite;
+    std::FILE* out = fopencookie(&terminal, "w", functions);
+    ASSERT_NE(out, nullptr);
+    // A Linux terminal's buffer: line buffered, 1 KiB.
+    std::array<char, 1024> buffer{};
+    ASSERT_EQ(std::setvbuf(out, buffer.data(), _IOLBF, buffer.size()), 0);
+
+    std::vector<std::uint8_t> buf(kScratchSize);
+    ArchiveStream input = openBig(path.c_str(), buf);
+    HEADER header;
+    getHeader(buf, header);
+    getBank(header.bnkAddr, buf, input, out);
+    std::fclose(out);
+
+    const auto expected = fixture::expectedListing(plan);
+    EXPECT_TRUE(terminal.text == expected.substr(expected.find(fixture::kTrace)))
+        << "the listing differs";
+    // About 10 MB of listing, handed over 64 KiB at a time. The C library
+    // still writes the tail of each piece that does not fill its buffer line
+    // by line, so there are some 9,000 writes, but not one or more per bank.
+    EXPECT_LE(terminal.writes, terminal.text.size() / 512) << terminal.writes << " writes";
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ std::string drain(int fd) {
 
 [[noreturn]] void runChild(const std::string& program, const std::string& inputPath, int outFd,
                            int errFd, const RunOptions& options) {
-    const int in = open(inputPath.c_str(), O_RDONLY);
+    const int in = options.stdinFd >= 0 ? options.stdinFd : open(inputPath.c_str(), O_RDONLY);
     if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
         dup2(errFd, STDERR_FILENO) < 0 || chdir(options.workDir.c_str()) != 0) {
         _exit(127);

@@ -22,6 +22,7 @@ struct RunOptions {
     std::string workDir = ".";
     std::optional<std::uint64_t> addressSpaceLimit;  // bytes, applied to the child
     std::optional<std::string> stdoutPath;           // write stdout here instead of capturing
+    int stdinFd = -1;  // read standard input from this descriptor instead of `input`
 };
 
 RunResult runProgram(const std::string& program, const std::string& input,
