@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -21,13 +23,41 @@ constexpr std::string_view kLineEnd = "\n";
 // Length of a signed 32-bit value in decimal: a sign and ten digits.
 constexpr std::size_t kMaxNumberChars = 11;
 
+// Eight bytes of text as one word, for comparing a word at a time.
+std::uint64_t wordAt(const char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Whether text holds expected at `at`. The library's byte-by-byte compare is
+// most of a split's time, so the labels are compared a word at a time.
+bool startsWith(std::string_view text, std::size_t at, std::string_view expected) {
+    if (at > text.size() || text.size() - at < expected.size()) {
+        return false;
+    }
+    const char* bytes = text.data() + at;
+    std::size_t done = 0;
+    for (; expected.size() - done >= sizeof(std::uint64_t); done += sizeof(std::uint64_t)) {
+        if (wordAt(bytes + done) != wordAt(expected.data() + done)) {
+            return false;
+        }
+    }
+    for (; done < expected.size(); ++done) {
+        if (bytes[done] != expected[done]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Reads the text the report is made of, in order; any mismatch fails.
 struct TextCursor {
     std::string_view text;
     std::size_t at = 0;
 
     bool literal(std::string_view expected) {
-        if (text.substr(at, expected.size()) != expected) {
+        if (!startsWith(text, at, expected)) {
             return false;
         }
         at += expected.size();
@@ -74,7 +104,7 @@ std::optional<BankRow> fieldsAt(std::string_view text, std::size_t at, std::size
     if (!cursor.literal(kLineEnd)) {
         return std::nullopt;
     }
-    if (cursor.at != text.size() && text.substr(cursor.at, kBankStart.size()) != kBankStart) {
+    if (cursor.at != text.size() && !startsWith(text, cursor.at, kBankStart)) {
         return std::nullopt;
     }
     next = cursor.at;
@@ -84,7 +114,7 @@ std::optional<BankRow> fieldsAt(std::string_view text, std::size_t at, std::size
 // The bank whose block starts at `at`; `at` moves to the block's end and the
 // name joins names.
 std::optional<BankRow> bankAt(std::string_view text, std::size_t& at, std::string& names) {
-    if (text.substr(at, kBankStart.size()) != kBankStart) {
+    if (!startsWith(text, at, kBankStart)) {
         return std::nullopt;
     }
     const std::size_t name = at + kBankStart.size();
