@@ -43,12 +43,13 @@ async function list(file) {
     // a file it cannot open.
     return failure(error instanceof RangeError ? 'Error: Out of memory' : 'IO Error: Wrong file name?');
   }
+  const archiveSize = bytes.length;
   // The file system takes the bytes over as they are, without a copy.
   module.FS.writeFile(ARCHIVE_PATH, bytes, { canOwn: true });
   bytes = null;
   const path = module._malloc(ARCHIVE_PATH.length + 1);
   module.stringToUTF8(ARCHIVE_PATH, path, ARCHIVE_PATH.length + 1);
-  const run = module._vantrelRun(path);
+  const run = module._vantrelRun(path, archiveSize);
   module._free(path);
   module.FS.unlink(ARCHIVE_PATH);
   if (run === 0) {
