@@ -141,6 +141,9 @@ bool parseListing(std::span<const char> report, std::vector<BankRow>& banks, std
     // The smallest bank block: its opening lines, an empty name and one-digit fields.
     constexpr std::size_t kMinBlockChars = kBankStart.size() + 56;
     banks.reserve(text.size() / kMinBlockChars);
+    // Names take at most this share of the text, so they are never copied as
+    // they gather; room never written costs nothing.
+    names.reserve(text.size() / (kMaxNameChars + kMinBlockChars) * kMaxNameChars + kMaxNameChars);
     // The header's two lines hold only fixed text, the signature and numbers.
     std::size_t at = text.find(kTrace);
     if (at == std::string_view::npos) {
