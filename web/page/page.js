@@ -6,6 +6,9 @@
 const ROW_HEIGHT = 28; // pixels; the style gives each row this height
 const MAX_SPACE = 15_000_000; // pixels of scroll height, within what browsers allow
 const TEXT_LIMIT = 1024 * 1024; // bytes of the listing shown in full
+// Of a longer listing, the bytes shown: laying out a whole mebibyte of text
+// held up the page's next frame for a third of a second at 1,000,000 banks.
+const PART_SHOWN = 64 * 1024;
 const HEADER_LINES = /^(.{4})\t\t\t\tVersion: (-?\d+)\nBank Address: (-?\d+)\t\tUnknown: (-?\d+)\n/s;
 
 const $ = (id) => document.getElementById(id);
@@ -87,7 +90,7 @@ function showText(head, size) {
   let shown = head;
   if (size > TEXT_LIMIT) {
     // Cut at the end of a line, so that no character is split.
-    const cut = head.lastIndexOf(0x0a, TEXT_LIMIT - 1);
+    const cut = head.lastIndexOf(0x0a, PART_SHOWN - 1);
     shown = head.subarray(0, cut + 1);
     ui.note.textContent = `The listing is ${sizeText(size)}; shown here are its first ` +
       `${sizeText(shown.length)}. Download listing saves the whole of it.`;
