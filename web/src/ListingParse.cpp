@@ -1,9 +1,9 @@
 #include "ListingParse.h"
 
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -22,6 +22,7 @@ constexpr std::string_view kBlockLabel = "\nBlock Size: ";
 constexpr std::string_view kLineEnd = "\n";
 // Length of a signed 32-bit value in decimal: a sign and ten digits.
 constexpr std::size_t kMaxNumberChars = 11;
+constexpr std::int64_t kDecimalBase = 10;
 
 // Eight bytes of text as one word, for comparing a word at a time.
 std::uint64_t wordAt(const char* bytes) {
@@ -65,18 +66,26 @@ struct TextCursor {
     }
 
     // A value as printed: an optional minus, then digits, no leading zero.
+    // Read by hand: the library's general reader was a third of a split.
     std::optional<std::int32_t> number() {
         const std::string_view rest = text.substr(at, kMaxNumberChars);
-        std::int32_t value = 0;
-        const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
-        const auto used = static_cast<std::size_t>(end - rest.data());
-        const std::size_t digits = used - (rest.starts_with('-') ? 1 : 0);
-        if (error != std::errc{} || (digits > 1 && rest[used - digits] == '0') ||
-            (value == 0 && rest.starts_with('-'))) {
+        const bool negative = rest.starts_with('-');
+        const std::size_t first = negative ? 1 : 0;
+        std::size_t used = first;
+        // At most eleven digits: the magnitude fits in 64 bits.
+        std::int64_t magnitude = 0;
+        for (; used < rest.size() && rest[used] >= '0' && rest[used] <= '9'; ++used) {
+            magnitude = magnitude * kDecimalBase + (rest[used] - '0');
+        }
+        const std::size_t digits = used - first;
+        const std::int64_t value = negative ? -magnitude : magnitude;
+        if (digits == 0 || (digits > 1 && rest[first] == '0') || (negative && magnitude == 0) ||
+            value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max()) {
             return std::nullopt;
         }
         at += used;
-        return value;
+        return static_cast<std::int32_t>(value);
     }
 };
 
@@ -111,12 +120,9 @@ std::optional<BankRow> fieldsAt(std::string_view text, std::size_t at, std::size
     return row;
 }
 
-// The bank whose block starts at `at`; `at` moves to the block's end and the
-// name joins names.
+// The bank whose block starts at `at`, where the block's opening lines stand;
+// `at` moves to the block's end and the name joins names.
 std::optional<BankRow> bankAt(std::string_view text, std::size_t& at, std::string& names) {
-    if (!startsWith(text, at, kBankStart)) {
-        return std::nullopt;
-    }
     const std::size_t name = at + kBankStart.size();
     // The fields begin with a line break: only there can the name end.
     const std::string_view candidates = text.substr(name, kMaxNameChars + 1);
@@ -150,6 +156,11 @@ bool parseListing(std::span<const char> report, std::vector<BankRow>& banks, std
         return false;
     }
     at += kTrace.size();
+    // Each bank's fields are checked to be followed by the next bank's opening
+    // lines or the end; only the first bank's opening needs a check of its own.
+    if (at != text.size() && !startsWith(text, at, kBankStart)) {
+        return false;
+    }
     while (at != text.size()) {
         const auto row = bankAt(text, at, names);
         if (!row) {
