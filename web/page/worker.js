@@ -1,6 +1,7 @@
 // The page's worker: runs the reader on an archive and answers the table's
-// questions (which banks, in which order), so that the page never waits.
-/* global createVantrel, WASM_BASE64 */
+// questions (which banks, in which order, and the rows on screen), so that
+// the page never waits.
+/* global createVantrel, WASM_BASE64, shownName */
 'use strict';
 
 const ROW_WORDS = 6; // name offset, name size, id, entries, index offset, block size
