@@ -21,7 +21,8 @@ const ready = createVantrel({
   printErr() {},
 });
 
-// The run whose report, names and rows stand in the module's memory.
+// The run whose report and rows stand in the module's memory; the rows find
+// the banks' names in the report.
 let current = null;
 
 // A run that ended before the reader could report: its message alone.
@@ -71,7 +72,7 @@ async function list(file) {
   current = {
     run,
     report,
-    names: new Uint8Array(heap, module._vantrelNames(run), module._vantrelNamesSize(run)),
+    names: report,
     rows: split ? new Int32Array(heap, module._vantrelBanks(run), count * ROW_WORDS) : null,
     shownNames: null,
     order: null, // the banks in the order the table shows them; null: table order

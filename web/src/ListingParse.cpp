@@ -121,17 +121,16 @@ std::optional<BankRow> fieldsAt(std::string_view text, std::size_t at, std::size
 }
 
 // The bank whose block starts at `at`, where the block's opening lines stand;
-// `at` moves to the block's end and the name joins names.
-std::optional<BankRow> bankAt(std::string_view text, std::size_t& at, std::string& names) {
+// `at` moves to the block's end.
+std::optional<BankRow> bankAt(std::string_view text, std::size_t& at) {
     const std::size_t name = at + kBankStart.size();
     // The fields begin with a line break: only there can the name end.
     const std::string_view candidates = text.substr(name, kMaxNameChars + 1);
     for (std::size_t size = candidates.find('\n'); size != std::string_view::npos;
          size = candidates.find('\n', size + 1)) {
         if (auto row = fieldsAt(text, name + size, at)) {
-            row->nameOffset = static_cast<std::uint32_t>(names.size());
+            row->nameOffset = static_cast<std::uint32_t>(name);
             row->nameSize = static_cast<std::uint32_t>(size);
-            names.append(text.substr(name, size));
             return row;
         }
     }
@@ -140,16 +139,12 @@ std::optional<BankRow> bankAt(std::string_view text, std::size_t& at, std::strin
 
 }  // namespace
 
-bool parseListing(std::span<const char> report, std::vector<BankRow>& banks, std::string& names) {
+bool parseListing(std::span<const char> report, std::vector<BankRow>& banks) {
     const std::string_view text(report.data(), report.size());
     banks.clear();
-    names.clear();
     // The smallest bank block: its opening lines, an empty name and one-digit fields.
     constexpr std::size_t kMinBlockChars = kBankStart.size() + 56;
     banks.reserve(text.size() / kMinBlockChars);
-    // Names take at most this share of the text, so they are never copied as
-    // they gather; room never written costs nothing.
-    names.reserve(text.size() / (kMaxNameChars + kMinBlockChars) * kMaxNameChars + kMaxNameChars);
     // The header's two lines hold only fixed text, the signature and numbers.
     std::size_t at = text.find(kTrace);
     if (at == std::string_view::npos) {
@@ -162,7 +157,7 @@ bool parseListing(std::span<const char> report, std::vector<BankRow>& banks, std
         return false;
     }
     while (at != text.size()) {
-        const auto row = bankAt(text, at, names);
+        const auto row = bankAt(text, at);
         if (!row) {
             return false;
         }

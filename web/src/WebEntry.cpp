@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <new>
-#include <string>
 #include <vector>
 
 #include <sys/types.h>
@@ -69,7 +68,6 @@ struct Run {
     int status = 0;
     Report report;
     std::vector<web::BankRow> banks;
-    std::string names;
     bool parsed = false;  // banks hold every bank of a complete report
 };
 
@@ -108,7 +106,7 @@ EMSCRIPTEN_KEEPALIVE Run* vantrelRun(const char* fileName, std::size_t archiveSi
             return nullptr;
         }
         if (run->status == 0) {
-            run->parsed = web::parseListing(run->report.bytes, run->banks, run->names);
+            run->parsed = web::parseListing(run->report.bytes, run->banks);
         }
         return run.release();
     } catch (const std::bad_alloc&) {
@@ -140,12 +138,5 @@ EMSCRIPTEN_KEEPALIVE const web::BankRow* vantrelBanks(const Run* run) {
 }
 EMSCRIPTEN_KEEPALIVE std::size_t vantrelBankCount(const Run* run) {
     return run->banks.size();
-}
-// The banks' names back to back, as the rows locate them.
-EMSCRIPTEN_KEEPALIVE const char* vantrelNames(const Run* run) {
-    return run->names.data();
-}
-EMSCRIPTEN_KEEPALIVE std::size_t vantrelNamesSize(const Run* run) {
-    return run->names.size();
 }
 }
