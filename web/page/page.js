@@ -6,6 +6,7 @@
 const ROW_HEIGHT = 28; // pixels; the style gives each row this height
 const MAX_SPACE = 15_000_000; // pixels of scroll height, within what browsers allow
 const TEXT_LIMIT = 1024 * 1024; // bytes of the listing shown in full
+const FIRST_ROWS = 64; // rows sent with a run's outcome, more than a screen holds
 // Of a longer listing, the bytes shown: laying out a whole mebibyte of text
 // held up the page's next frame for a third of a second at 1,000,000 banks.
 const PART_SHOWN = 64 * 1024;
@@ -31,6 +32,7 @@ const state = {
   runId: 0, orderId: 0, name: '', head: null, report: null, listed: false, count: 0, shown: 0,
   // The status a successful run ends with, set once its first rows are drawn.
   status: null,
+  firstCells: null, // the first rows' cells, sent with a run's outcome
   key: 'order', descending: false, downloadUrl: null, drawn: -1,
 };
 
@@ -49,6 +51,8 @@ function sizeText(bytes) {
 function startRun(file, name) {
   state.runId += 1;
   state.orderId += 1; // an order asked for the last archive no longer applies
+  // The worker starts at once; the page makes ready meanwhile.
+  worker.postMessage({ type: 'list', id: state.runId, orderId: state.orderId, rows: FIRST_ROWS, file });
   state.head = null;
   state.report = null;
   ui.download.href = '#';
@@ -74,7 +78,6 @@ function startRun(file, name) {
   ui.busyText.textContent = `Reading ${name}…`;
   ui.busy.hidden = false;
   document.body.setAttribute('aria-busy', 'true');
-  worker.postMessage({ type: 'list', id: state.runId, file });
 }
 
 function showHeader(head) {
@@ -102,7 +105,7 @@ function showText(head, size) {
   ui.text.hidden = false;
 }
 
-function finishRun({ id, status, head, size, banks }) {
+function finishRun({ id, status, head, size, banks, orderId, firstCells }) {
   if (id !== state.runId) return;
   state.head = new Uint8Array(head);
   // A long report stays with the worker until it is saved or copied.
@@ -121,10 +124,18 @@ function finishRun({ id, status, head, size, banks }) {
     state.descending = false;
     showSortState();
     ui.banks.hidden = false;
-    // The run ends once the table's first rows are drawn; this also sets
-    // aside an order asked for while the archive was read.
+    // The run ends once the table's first rows are drawn: those the worker
+    // sent with the outcome, unless more are in view.
     state.status = status;
-    requestOrder();
+    if (orderId === state.orderId) {
+      state.firstCells = firstCells;
+      ui.banks.removeAttribute('aria-busy');
+      ui.rows.scrollTop = 0;
+      layoutRows();
+      state.firstCells = null;
+    } else {
+      requestOrder(); // sets aside an order asked for while the archive was read
+    }
   } else {
     // A failed run lists no bank: the table would be a partial result.
     ui.bankCount.textContent = '0';
@@ -192,7 +203,12 @@ function drawRows() {
   if (first === state.drawn) return;
   state.drawn = first;
   const last = Math.min(first + Math.ceil(viewHeight / ROW_HEIGHT) + 10, count);
-  worker.postMessage({ type: 'rows', first, last });
+  const { firstCells } = state;
+  if (firstCells && first === 0 && (firstCells.length >= last || firstCells.length === count)) {
+    showRows({ orderId: state.orderId, first, cells: firstCells.slice(0, last) });
+  } else {
+    worker.postMessage({ type: 'rows', first, last });
+  }
 }
 
 // The rows the worker sent, if they are still the ones in view.

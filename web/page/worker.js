@@ -31,7 +31,7 @@ function failure(message) {
   return { status: 1, head: report, size: report.length, banks: null };
 }
 
-async function list(file) {
+async function list({ file, orderId, rows: firstRows }) {
   const module = await ready;
   if (current) {
     module._vantrelRelease(current.run);
@@ -76,7 +76,7 @@ async function list(file) {
     rows: split ? new Int32Array(heap, module._vantrelBanks(run), count * ROW_WORDS) : null,
     shownNames: null,
     order: null, // the banks in the order the table shows them; null: table order
-    orderId: -1, // the page's number for the order above
+    orderId, // the page's number for the order above
   };
   // The page gets the report's beginning for its text view (the whole of it
   // when it is short), and the rest only when it asks to save or copy it; the
@@ -86,6 +86,8 @@ async function list(file) {
     head: report.slice(0, TEXT_LIMIT),
     size: report.length,
     banks: split ? count : null,
+    orderId,
+    firstCells: split ? rowCells(0, firstRows) : null,
   };
 }
 
@@ -172,7 +174,7 @@ self.onmessage = async ({ data }) => {
   if (data.type === 'list') {
     let result;
     try {
-      result = await list(data.file);
+      result = await list(data);
     } catch (error) {
       // Not an outcome of the reader (which reports its own failures): the
       // page itself ran out of room, or its module stopped.
