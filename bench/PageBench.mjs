@@ -103,7 +103,7 @@ try {
       args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
         '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     });
-    const page = await browser.newPage(); page.on('console', (m) => console.log(m.text()));
+    const page = await browser.newPage();
     await page.goto(pathToFileURL(env('VANTREL_PAGE')).href);
     // Marks, taken in the page: the change event, the first rows drawn, the status.
     await page.evaluate(() => {
@@ -114,7 +114,9 @@ try {
       }, { capture: true });
       new MutationObserver(() => {
         if (marks.rows === undefined && document.querySelector('#rows-view .row')) {
-          requestAnimationFrame(() => { marks.rows = performance.now(); });
+          // A task queued from the frame's callback runs once that frame,
+          // with the rows, has been laid out and painted.
+          requestAnimationFrame(() => setTimeout(() => { marks.rows ??= performance.now(); }));
         }
       }).observe(document.getElementById('rows-view'), { childList: true });
       new MutationObserver(() => {

@@ -34,7 +34,6 @@ const worker = inline([
 ].join('\n'), '</script', 'the worker');
 const script = inline([
   `const SAMPLE_BASE64 = '${readFileSync(arg.sample).toString('base64')}';`,
-  text(join(arg.dir, 'names.js')),
   text(join(arg.dir, 'page.js')),
 ].join('\n'), '</script', 'the page script');
 const style = inline(text(join(arg.dir, 'page.css')), '</style', 'the style');

@@ -1,12 +1,15 @@
 // The page: hands the chosen archive to the worker, then shows the outcome:
 // the header values, the table of banks (only the rows on screen are drawn)
 // and the listing exactly as the console prints it.
-/* global SAMPLE_BASE64, shownName */
+/* global SAMPLE_BASE64 */
 
-const ROW_WORDS = 6; // name offset, name size, id, entries, index offset, block size
 const ROW_HEIGHT = 28; // pixels; the style gives each row this height
 const MAX_SPACE = 15_000_000; // pixels of scroll height, within what browsers allow
 const TEXT_LIMIT = 1024 * 1024; // bytes of the listing shown in full
+const FIRST_ROWS = 64; // rows sent with a run's outcome, more than a screen holds
+// Of a longer listing, the bytes shown: laying out a whole mebibyte of text
+// held up the page's next frame for a third of a second at 1,000,000 banks.
+const PART_SHOWN = 64 * 1024;
 const HEADER_LINES = /^(.{4})\t\t\t\tVersion: (-?\d+)\nBank Address: (-?\d+)\t\tUnknown: (-?\d+)\n/s;
 
 const $ = (id) => document.getElementById(id);
@@ -26,8 +29,10 @@ const worker = new Worker(workerUrl);
 
 // What the page shows now.
 const state = {
-  runId: 0, orderId: 0, name: '', head: null, report: null, names: null, rows: null, order: null,
-  count: 0,
+  runId: 0, orderId: 0, name: '', head: null, report: null, listed: false, count: 0, shown: 0,
+  // The status a successful run ends with, set once its first rows are drawn.
+  status: null,
+  firstCells: null, // the first rows' cells, sent with a run's outcome
   key: 'order', descending: false, downloadUrl: null, drawn: -1,
 };
 
@@ -46,13 +51,15 @@ function sizeText(bytes) {
 function startRun(file, name) {
   state.runId += 1;
   state.orderId += 1; // an order asked for the last archive no longer applies
+  // The worker starts at once; the page makes ready meanwhile.
+  worker.postMessage({ type: 'list', id: state.runId, orderId: state.orderId, rows: FIRST_ROWS, file });
   state.head = null;
   state.report = null;
   ui.download.href = '#';
-  state.names = null;
-  state.rows = null;
-  state.order = null;
+  state.listed = false;
+  state.status = null;
   state.count = 0;
+  state.shown = 0;
   if (state.downloadUrl) URL.revokeObjectURL(state.downloadUrl);
   state.downloadUrl = null;
   state.name = name;
@@ -71,7 +78,6 @@ function startRun(file, name) {
   ui.busyText.textContent = `Reading ${name}…`;
   ui.busy.hidden = false;
   document.body.setAttribute('aria-busy', 'true');
-  worker.postMessage({ type: 'list', id: state.runId, file });
 }
 
 function showHeader(head) {
@@ -87,7 +93,7 @@ function showText(head, size) {
   let shown = head;
   if (size > TEXT_LIMIT) {
     // Cut at the end of a line, so that no character is split.
-    const cut = head.lastIndexOf(0x0a, TEXT_LIMIT - 1);
+    const cut = head.lastIndexOf(0x0a, PART_SHOWN - 1);
     shown = head.subarray(0, cut + 1);
     ui.note.textContent = `The listing is ${sizeText(size)}; shown here are its first ` +
       `${sizeText(shown.length)}. Download listing saves the whole of it.`;
@@ -99,28 +105,37 @@ function showText(head, size) {
   ui.text.hidden = false;
 }
 
-function finishRun({ id, status, head, size, names, rows }) {
+function finishRun({ id, status, head, size, banks, orderId, firstCells }) {
   if (id !== state.runId) return;
   state.head = new Uint8Array(head);
   // A long report stays with the worker until it is saved or copied.
   state.report = size === state.head.length
     ? Promise.resolve(new Blob([state.head], { type: 'text/plain' })) : null;
-  state.names = new Uint8Array(names);
   showHeader(state.head);
   showText(state.head, size);
-  if (status === 0 && rows) {
-    state.rows = new Int32Array(rows);
-    state.count = state.rows.length / ROW_WORDS;
+  if (status === 0 && banks !== null) {
+    state.listed = true;
+    state.count = banks;
+    state.shown = banks;
     ui.bankCount.textContent = state.count.toLocaleString('en');
     ui.bankCount.dataset.count = String(state.count);
     ui.filter.value = '';
-    state.orderId += 1; // an order asked for while this archive was read
-    ui.banks.removeAttribute('aria-busy');
     state.key = 'order';
     state.descending = false;
     showSortState();
     ui.banks.hidden = false;
-    layoutRows();
+    // The run ends once the table's first rows are drawn: those the worker
+    // sent with the outcome, unless more are in view.
+    state.status = status;
+    if (orderId === state.orderId) {
+      state.firstCells = firstCells;
+      ui.banks.removeAttribute('aria-busy');
+      ui.rows.scrollTop = 0;
+      layoutRows();
+      state.firstCells = null;
+    } else {
+      requestOrder(); // sets aside an order asked for while the archive was read
+    }
   } else {
     // A failed run lists no bank: the table would be a partial result.
     ui.bankCount.textContent = '0';
@@ -130,6 +145,10 @@ function finishRun({ id, status, head, size, names, rows }) {
       : new TextDecoder().decode(errorMessage(state.head));
     ui.error.hidden = false;
   }
+  if (state.status === null) endRun(status);
+}
+
+function endRun(status) {
   ui.busy.hidden = true;
   document.body.removeAttribute('aria-busy');
   ui.listing.dataset.status = String(status);
@@ -143,7 +162,7 @@ function errorMessage(head) {
 
 // The table: only the rows in view, and a few around them, are in the page.
 function shownCount() {
-  return state.order ? state.order.length : state.count;
+  return state.shown;
 }
 
 function layoutRows() {
@@ -166,34 +185,50 @@ function cell(text, className) {
   return element;
 }
 
+// Where the table's view begins, in pixels of all its rows; past MAX_SPACE the
+// scroll bar moves through the rows in proportion.
+function viewTop(count, viewHeight) {
+  const full = count * ROW_HEIGHT;
+  const space = Math.min(full, MAX_SPACE);
+  const scrollable = Math.max(space - viewHeight, 1);
+  const fraction = Math.min(ui.rows.scrollTop / scrollable, 1);
+  return full <= MAX_SPACE ? ui.rows.scrollTop : fraction * Math.max(full - viewHeight, 0);
+}
+
+// Asks the worker for the rows in view, unless they are drawn or asked for.
 function drawRows() {
   const count = shownCount();
   const viewHeight = ui.rows.clientHeight;
-  const full = count * ROW_HEIGHT;
-  const space = Math.min(full, MAX_SPACE);
-  // Past MAX_SPACE the scroll bar moves through the rows in proportion.
-  const scrollable = Math.max(space - viewHeight, 1);
-  const fraction = Math.min(ui.rows.scrollTop / scrollable, 1);
-  const top = full <= MAX_SPACE ? ui.rows.scrollTop : fraction * Math.max(full - viewHeight, 0);
-  const first = Math.max(Math.floor(top / ROW_HEIGHT) - 5, 0);
-  if (first === state.drawn && ui.view.childElementCount > 0) return;
+  const first = Math.max(Math.floor(viewTop(count, viewHeight) / ROW_HEIGHT) - 5, 0);
+  if (first === state.drawn) return;
   state.drawn = first;
   const last = Math.min(first + Math.ceil(viewHeight / ROW_HEIGHT) + 10, count);
-  const { rows, names, order } = state;
+  const { firstCells } = state;
+  if (firstCells && first === 0 && (firstCells.length >= last || firstCells.length === count)) {
+    showRows({ orderId: state.orderId, first, cells: firstCells.slice(0, last) });
+  } else {
+    worker.postMessage({ type: 'rows', first, last });
+  }
+}
+
+// The rows the worker sent, if they are still the ones in view.
+function showRows({ orderId, first, cells }) {
+  if (orderId !== state.orderId || first !== state.drawn) return;
   const fragment = document.createDocumentFragment();
-  for (let place = first; place < last; place += 1) {
-    const bank = order ? order[place] : place;
-    const at = bank * ROW_WORDS;
+  for (const [number, name, ...fields] of cells) {
     const row = document.createElement('div');
     row.className = 'row';
     row.setAttribute('role', 'row');
-    row.append(cell(String(bank + 1), 'num'), cell(shownName(names, rows[at], rows[at + 1]), 'name'),
-      cell(String(rows[at + 2]), 'num'), cell(String(rows[at + 3]), 'num'),
-      cell(String(rows[at + 4]), 'num'), cell(String(rows[at + 5]), 'num'));
+    row.append(cell(number, 'num'), cell(name, 'name'), ...fields.map((field) => cell(field, 'num')));
     fragment.append(row);
   }
+  const top = viewTop(shownCount(), ui.rows.clientHeight);
   ui.view.style.transform = `translateY(${ui.rows.scrollTop + (first * ROW_HEIGHT - top)}px)`;
   ui.view.replaceChildren(fragment);
+  if (state.status !== null) {
+    endRun(state.status);
+    state.status = null;
+  }
 }
 
 function showSortState() {
@@ -206,12 +241,6 @@ function showSortState() {
 
 function requestOrder() {
   state.orderId += 1;
-  if (state.key === 'order' && !state.descending && !ui.filter.value) {
-    state.order = null;
-    ui.banks.removeAttribute('aria-busy');
-    layoutRows();
-    return;
-  }
   ui.banks.setAttribute('aria-busy', 'true');
   worker.postMessage({
     type: 'order', id: state.orderId, key: state.key, descending: state.descending,
@@ -233,11 +262,13 @@ function wholeReport() {
 worker.onmessage = ({ data }) => {
   if (data.type === 'listed') {
     finishRun(data);
+  } else if (data.type === 'rows') {
+    showRows(data);
   } else if (data.type === 'report') {
     reportWaits.get(data.id)?.(data.report);
     reportWaits.delete(data.id);
   } else if (data.type === 'ordered' && data.id === state.orderId) {
-    state.order = data.order;
+    state.shown = data.count;
     ui.banks.removeAttribute('aria-busy');
     ui.rows.scrollTop = 0;
     layoutRows();
@@ -281,7 +312,7 @@ ui.filter.addEventListener('input', () => {
 
 ui.rows.addEventListener('scroll', () => requestAnimationFrame(drawRows), { passive: true });
 new ResizeObserver(() => {
-  if (state.rows) drawRows();
+  if (state.listed) drawRows();
 }).observe(ui.rows);
 
 ui.download.addEventListener('click', async (event) => {

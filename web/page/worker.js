@@ -1,6 +1,7 @@
 // The page's worker: runs the reader on an archive and answers the table's
-// questions (which banks, in which order), so that the page never waits.
-/* global createVantrel, WASM_BASE64 */
+// questions (which banks, in which order, and the rows on screen), so that
+// the page never waits.
+/* global createVantrel, WASM_BASE64, shownName */
 'use strict';
 
 const ROW_WORDS = 6; // name offset, name size, id, entries, index offset, block size
@@ -20,16 +21,17 @@ const ready = createVantrel({
   printErr() {},
 });
 
-// The run whose report, names and rows stand in the module's memory.
+// The run whose report and rows stand in the module's memory; the rows find
+// the banks' names in the report.
 let current = null;
 
 // A run that ended before the reader could report: its message alone.
 function failure(message) {
   const report = new TextEncoder().encode(message);
-  return { status: 1, head: report, size: report.length, names: new Uint8Array(), rows: null };
+  return { status: 1, head: report, size: report.length, banks: null };
 }
 
-async function list(file) {
+async function list({ file, orderId, rows: firstRows }) {
   const module = await ready;
   if (current) {
     module._vantrelRelease(current.run);
@@ -37,18 +39,26 @@ async function list(file) {
   }
   let bytes;
   try {
-    bytes = new Uint8Array(await file.arrayBuffer());
+    // Read at once: the worker may wait, and it saves a copy of the file.
+    bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
+  } catch {
+    bytes = null;
+  }
+  try {
+    // A failed read is asked again, for the browser's reason.
+    bytes ??= new Uint8Array(await file.arrayBuffer());
   } catch (error) {
     // A file too large for the browser to hold, or the console's message for
     // a file it cannot open.
     return failure(error instanceof RangeError ? 'Error: Out of memory' : 'IO Error: Wrong file name?');
   }
+  const archiveSize = bytes.length;
   // The file system takes the bytes over as they are, without a copy.
   module.FS.writeFile(ARCHIVE_PATH, bytes, { canOwn: true });
   bytes = null;
   const path = module._malloc(ARCHIVE_PATH.length + 1);
   module.stringToUTF8(ARCHIVE_PATH, path, ARCHIVE_PATH.length + 1);
-  const run = module._vantrelRun(path);
+  const run = module._vantrelRun(path, archiveSize);
   module._free(path);
   module.FS.unlink(ARCHIVE_PATH);
   if (run === 0) {
@@ -62,19 +72,22 @@ async function list(file) {
   current = {
     run,
     report,
-    names: new Uint8Array(heap, module._vantrelNames(run), module._vantrelNamesSize(run)),
+    names: report,
     rows: split ? new Int32Array(heap, module._vantrelBanks(run), count * ROW_WORDS) : null,
     shownNames: null,
+    order: null, // the banks in the order the table shows them; null: table order
+    orderId, // the page's number for the order above
   };
   // The page gets the report's beginning for its text view (the whole of it
   // when it is short), and the rest only when it asks to save or copy it; the
-  // table needs only the names and the rows.
+  // table asks for the rows it shows.
   return {
     status,
     head: report.slice(0, TEXT_LIMIT),
     size: report.length,
-    names: current.names.slice(),
-    rows: current.rows ? current.rows.slice() : null,
+    banks: split ? count : null,
+    orderId,
+    firstCells: split ? rowCells(0, firstRows) : null,
   };
 }
 
@@ -108,9 +121,11 @@ function compareNames(names, rows) {
 const FIELD = { id: 2, numEntries: 3, indexStart: 4, blockSize: 5 };
 
 // The banks that pass the filter, in the order asked for; ties keep table order.
+// Null for every bank in table order.
 function order({ key, descending, filter }) {
   const { names, rows } = current;
   const count = rows.length / ROW_WORDS;
+  if (key === 'order' && !descending && !filter) return null;
   let picked;
   if (filter) {
     const shown = filterNames();
@@ -140,25 +155,45 @@ function order({ key, descending, filter }) {
   return picked;
 }
 
+// The cells of the rows at places first to last (not included) of the table
+// as it is ordered: number, name as shown, ID, entries, index offset, block size.
+function rowCells(first, last) {
+  const { names, rows, order: picked } = current;
+  const cells = [];
+  const end = Math.min(last, picked ? picked.length : rows.length / ROW_WORDS);
+  for (let place = first; place < end; place += 1) {
+    const bank = picked ? picked[place] : place;
+    const at = bank * ROW_WORDS;
+    cells.push([String(bank + 1), shownName(names, rows[at], rows[at + 1]), String(rows[at + 2]),
+      String(rows[at + 3]), String(rows[at + 4]), String(rows[at + 5])]);
+  }
+  return cells;
+}
+
 self.onmessage = async ({ data }) => {
   if (data.type === 'list') {
     let result;
     try {
-      result = await list(data.file);
+      result = await list(data);
     } catch (error) {
       // Not an outcome of the reader (which reports its own failures): the
       // page itself ran out of room, or its module stopped.
       result = failure(error instanceof RangeError ? 'Error: Out of memory'
         : `The page could not list this archive (${error}).`);
     }
-    const transfer = [result.head.buffer, result.names.buffer];
-    if (result.rows) transfer.push(result.rows.buffer);
-    self.postMessage({ type: 'listed', id: data.id, ...result }, transfer);
+    self.postMessage({ type: 'listed', id: data.id, ...result }, [result.head.buffer]);
   } else if (data.type === 'report' && current) {
     const report = new Blob([current.report], { type: 'text/plain' });
     self.postMessage({ type: 'report', id: data.id, report });
   } else if (data.type === 'order' && current && current.rows) {
-    const picked = order(data);
-    self.postMessage({ type: 'ordered', id: data.id, order: picked }, [picked.buffer]);
+    current.order = order(data);
+    current.orderId = data.id;
+    const count = current.order ? current.order.length : current.rows.length / ROW_WORDS;
+    self.postMessage({ type: 'ordered', id: data.id, count });
+  } else if (data.type === 'rows' && current && current.rows) {
+    self.postMessage({
+      type: 'rows', orderId: current.orderId, first: data.first,
+      cells: rowCells(data.first, data.last),
+    });
   }
 };

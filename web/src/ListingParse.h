@@ -3,12 +3,11 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace web {
 
-// One bank of a report: where its name stands among the names, and its fields.
+// One bank of a report: where its name stands in the report, and its fields.
 struct BankRow {
     std::uint32_t nameOffset = 0;
     std::uint32_t nameSize = 0;
@@ -20,11 +19,10 @@ struct BankRow {
 inline constexpr std::size_t kRowWords = 6;
 static_assert(sizeof(BankRow) == kRowWords * sizeof(std::uint32_t));
 
-// Fills banks from the report of a complete run, and names with the banks'
-// names back to back. A name may hold any byte but NUL and at most 50 of them,
-// while a bank's fields take at least 56 bytes of text, so the name is the
-// shortest run of bytes followed by valid fields and then the next bank or the
-// end. Returns false when the report is not a complete listing.
-bool parseListing(std::span<const char> report, std::vector<BankRow>& banks, std::string& names);
+// Fills banks from the report of a complete run. A name may hold any byte but NUL and at most 50 of
+// them, while a bank's fields take at least 56 bytes of text, so the name is the shortest run of
+// bytes followed by valid fields and then the next bank or the end. Returns false when the report
+// is not a complete listing.
+bool parseListing(std::span<const char> report, std::vector<BankRow>& banks);
 
 }  // namespace web

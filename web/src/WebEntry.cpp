@@ -1,14 +1,15 @@
 // The page's entry into the reader: runs the program's own inspection on an
 // archive in the module's file system, with the report going to memory, and
 // splits a complete report into its banks for the table.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <new>
-#include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include <emscripten/emscripten.h>
 
@@ -18,17 +19,55 @@
 
 namespace {
 
-struct MemoryFree {
-    void operator()(char* bytes) const noexcept { std::free(bytes); }  // NOLINT: open_memstream's
+// A report as it is written: its bytes, in one block that grows as needed.
+struct Report {
+    std::vector<char> bytes;
 };
+
+// A listing's report takes a few times its archive's bytes, so a block of
+// about that size, reserved before the run, is seldom copied as it grows.
+// Only address space is taken: pages that are never written cost nothing.
+constexpr std::size_t kReportPerArchiveByte = 4;
+constexpr std::size_t kMaxReserve = std::size_t{256} * 1024 * 1024;
+constexpr std::size_t kMinReserve = std::size_t{64} * 1024;
+
+// The stream's writer: adds the bytes to the report, or fails for want of
+// memory, which the stream then reports as a write error.
+ssize_t writeReport(void* cookie, const char* data, std::size_t size) {
+    auto& report = *static_cast<Report*>(cookie);
+    try {
+        std::vector<char>& bytes = report.bytes;
+        if (bytes.capacity() - bytes.size() < size) {
+            // Half as much again: a report past its estimate grows gently.
+            bytes.reserve(std::max(bytes.size() + size, bytes.capacity() + bytes.capacity() / 2));
+        }
+        bytes.insert(bytes.end(), data, data + size);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+// A stream that writes to report, with room reserved for archiveSize bytes of
+// archive. Null when no stream can be had.
+std::FILE* openReport(Report& report, std::size_t archiveSize) {
+    const std::size_t wanted = std::clamp(archiveSize, kMinReserve / kReportPerArchiveByte,
+                                          kMaxReserve / kReportPerArchiveByte) *
+                               kReportPerArchiveByte;
+    try {
+        report.bytes.reserve(wanted);
+    } catch (const std::bad_alloc&) {
+        // The stream grows as it is written, as far as memory allows.
+    }
+    const cookie_io_functions_t functions{nullptr, writeReport, nullptr, nullptr};
+    return fopencookie(&report, "w", functions);
+}
 
 // One run's outcome, held for the page until it lets go of it.
 struct Run {
     int status = 0;
-    std::unique_ptr<char, MemoryFree> report;
-    std::size_t reportSize = 0;
+    Report report;
     std::vector<web::BankRow> banks;
-    std::string names;
     bool parsed = false;  // banks hold every bank of a complete report
 };
 
@@ -51,26 +90,23 @@ bool inspect(const char* fileName, std::FILE* out, Run& run) {
 
 extern "C" {
 
-// Runs one inspection of fileName. Returns the run, or null when the report
-// could not be held in memory (a memory stream fails only for want of it).
-EMSCRIPTEN_KEEPALIVE Run* vantrelRun(const char* fileName) {
+// Runs one inspection of fileName, an archive of archiveSize bytes. Returns
+// the run, or null when the report could not be held in memory (the report's
+// stream fails only for want of it).
+EMSCRIPTEN_KEEPALIVE Run* vantrelRun(const char* fileName, std::size_t archiveSize) {
     try {
         auto run = std::make_unique<Run>();
-        char* bytes = nullptr;
-        std::size_t size = 0;
-        std::FILE* out = open_memstream(&bytes, &size);
+        std::FILE* out = openReport(run->report, archiveSize);
         if (out == nullptr) {
             return nullptr;
         }
         const bool written = inspect(fileName, out, *run);
         const bool closed = std::fclose(out) == 0;
-        run->report.reset(bytes);
-        run->reportSize = size;
-        if (!written || !closed || bytes == nullptr) {
+        if (!written || !closed) {
             return nullptr;
         }
         if (run->status == 0) {
-            run->parsed = web::parseListing({bytes, size}, run->banks, run->names);
+            run->parsed = web::parseListing(run->report.bytes, run->banks);
         }
         return run.release();
     } catch (const std::bad_alloc&) {
@@ -86,10 +122,10 @@ EMSCRIPTEN_KEEPALIVE int vantrelStatus(const Run* run) {
     return run->status;
 }
 EMSCRIPTEN_KEEPALIVE const char* vantrelReport(const Run* run) {
-    return run->report.get();
+    return run->report.bytes.data();
 }
 EMSCRIPTEN_KEEPALIVE std::size_t vantrelReportSize(const Run* run) {
-    return run->reportSize;
+    return run->report.bytes.size();
 }
 // Whether the banks below are every bank of a complete report (a complete
 // report always splits into its banks).
@@ -102,12 +138,5 @@ EMSCRIPTEN_KEEPALIVE const web::BankRow* vantrelBanks(const Run* run) {
 }
 EMSCRIPTEN_KEEPALIVE std::size_t vantrelBankCount(const Run* run) {
     return run->banks.size();
-}
-// The banks' names back to back, as the rows locate them.
-EMSCRIPTEN_KEEPALIVE const char* vantrelNames(const Run* run) {
-    return run->names.data();
-}
-EMSCRIPTEN_KEEPALIVE std::size_t vantrelNamesSize(const Run* run) {
-    return run->names.size();
 }
 }
