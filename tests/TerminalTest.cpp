@@ -64,25 +64,14 @@ struct TerminalRun {
 // once the prompt shows, and collects the screen until the program ends.
 TerminalRun runAtTerminal(const std::string& workDir, const std::string& typed) {
     TerminalRun run;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    fixture::TerminalOptions options;
+    options.workDir = workDir;
+    const auto program = fixture::startOnTerminal(VANTREL_EXE, options);
+    if (program.pid < 0) {
         ADD_FAILURE() << "no pseudo-terminal";
         return run;
     }
-    const std::string slaveName = ptsname(master);
-
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        const int slave = open(slaveName.c_str(), O_RDWR);
-        if (slave < 0 || dup2(slave, STDIN_FILENO) < 0 || dup2(slave, STDOUT_FILENO) < 0 ||
-            dup2(slave, STDERR_FILENO) < 0 || chdir(workDir.c_str()) != 0) {
-            _exit(127);
-        }
-        close(master);
-        execl(VANTREL_EXE, VANTREL_EXE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const int master = program.terminal;
 
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     readUntil(master, run.seen, kPrompt, deadline);
@@ -94,7 +83,7 @@ TerminalRun runAtTerminal(const std::string& workDir, const std::string& typed) 
     close(master);
 
     int status = 0;
-    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    if (waitpid(program.pid, &status, 0) == program.pid && WIFEXITED(status)) {
         run.status = WEXITSTATUS(status);
     }
     return run;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -32,6 +33,16 @@ std::string drain(int fd) {
     }
 }
 
+// argv for execv: the program's own name, then args.
+std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
 [[noreturn]] void runChild(const std::string& program, const std::string& inputPath, int outFd,
                            int errFd, const RunOptions& options) {
     const int in = options.stdinFd >= 0 ? options.stdinFd : open(inputPath.c_str(), O_RDONLY);
@@ -45,12 +56,7 @@ std::string drain(int fd) {
             _exit(127);
         }
     }
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& arg : options.args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execv(program.c_str(), argvOf(program, options.args).data());
     _exit(127);
 }
 
@@ -116,6 +122,49 @@ RunResult runProgram(const std::string& program, const std::string& input,
     result.peakRssKiB = usage.ru_maxrss;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     return result;
+}
+
+TerminalProgram startOnTerminal(const std::string& program, const TerminalOptions& options) {
+    TerminalProgram started;
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+        if (terminal >= 0) {
+            close(terminal);
+        }
+        return started;
+    }
+    const std::string userSide = ptsname(terminal);
+    const auto argv = argvOf(program, options.args);
+    const pid_t child = fork();
+    if (child == 0) {
+        // A session of its own, so that the terminal becomes its controlling one.
+        setsid();
+        const int user = open(userSide.c_str(), O_RDWR);
+        if (user < 0 || dup2(user, STDIN_FILENO) < 0 || dup2(user, STDOUT_FILENO) < 0 ||
+            dup2(user, STDERR_FILENO) < 0 || chdir(options.workDir.c_str()) != 0) {
+            _exit(127);
+        }
+        close(terminal);
+        if (options.raw) {
+            termios mode{};
+            if (tcgetattr(STDIN_FILENO, &mode) == 0) {
+                cfmakeraw(&mode);
+                tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+            }
+        }
+        for (const auto& [name, value] : options.env) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (child < 0) {
+        close(terminal);
+        return started;
+    }
+    started.terminal = terminal;
+    started.pid = child;
+    return started;
 }
 
 }  // namespace fixture

@@ -2,9 +2,12 @@
 // input and collects exactly what it writes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fixture {
@@ -27,6 +30,23 @@ struct RunOptions {
 
 RunResult runProgram(const std::string& program, const std::string& input,
                      const RunOptions& options = {});
+
+// A program started on a fresh pseudo-terminal: its standard input, output
+// and error are the terminal, and `terminal` is the side a user types on and
+// reads the screen from. pid is -1 when it could not be started.
+struct TerminalProgram {
+    int terminal = -1;
+    pid_t pid = -1;
+};
+
+struct TerminalOptions {
+    std::vector<std::string> args;  // after the program's own name
+    std::string workDir = ".";
+    bool raw = false;  // no echo or line editing by the terminal, as a console program sets it
+    std::vector<std::pair<std::string, std::string>> env;  // set for the program alone
+};
+
+TerminalProgram startOnTerminal(const std::string& program, const TerminalOptions& options = {});
 
 // A fresh, empty directory under base (by default $TMPDIR, or /tmp), removed
 // with all it holds when this goes out of scope.

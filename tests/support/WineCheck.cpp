@@ -186,31 +186,19 @@ ConsoleRun runAtConsole(const std::string& wine, const std::string& exe, const s
                         const std::string& typed) {
     using Clock = std::chrono::steady_clock;
     ConsoleRun run;
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    fixture::TerminalOptions options;
+    options.args = {exe};
+    options.workDir = dir;
+    // Raw from the start, as Wine's console sets it: Enter arrives as CR,
+    // and only the console echoes what is typed.
+    options.raw = true;
+    options.env = {{"TERM", "xterm"}};
+    const auto program = fixture::startOnTerminal(wine, options);
+    if (program.pid < 0) {
         return run;
     }
-    const std::string slaveName = ptsname(master);
-    const pid_t child = fork();
-    if (child == 0) {
-        setsid();
-        const int slave = open(slaveName.c_str(), O_RDWR);
-        if (slave < 0 || dup2(slave, STDIN_FILENO) < 0 || dup2(slave, STDOUT_FILENO) < 0 ||
-            dup2(slave, STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) {
-            _exit(127);
-        }
-        close(master);
-        // Raw from the start, as Wine's console sets it: Enter arrives as CR,
-        // and only the console echoes what is typed.
-        termios raw{};
-        if (tcgetattr(slave, &raw) == 0) {
-            cfmakeraw(&raw);
-            tcsetattr(slave, TCSANOW, &raw);
-        }
-        setenv("TERM", "xterm", 1);
-        execl(wine.c_str(), wine.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const int master = program.terminal;
+    const pid_t child = program.pid;
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     bool typedYet = false;
     bool exited = false;
