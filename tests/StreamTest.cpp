@@ -1,5 +1,8 @@
 // The archive stream: the string reader and reads that cross the read-ahead window.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -7,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ArchiveBuilder.h"
@@ -140,14 +145,52 @@ int deviceSeek(void* cookie, off64_t* offset, int whence) {
     return 0;
 }
 
+// Where the archive's bytes come from: a device that can be positioned, one
+// that cannot (a pipe, read through the C library alone), or a terminal's
+// controlling side, a descriptor that cannot be positioned and that the
+// program reads with the system's own read.
+enum class Source { kFile, kPipe, kTerminal };
+
 struct ReadErrorCase {
     const char* label;
     std::size_t gap;     // between the header and the bank table
     std::size_t failAt;  // bytes served before reads fail; SIZE_MAX: the whole archive
-    bool positionable;
+    Source source;
     bool listed;          // the whole listing is expected, and no message
     const char* message;  // otherwise, after the header lines
 };
+
+// A terminal whose other side writes bytes and then closes: reading it gives
+// those bytes, then fails (EIO). The writer runs beside the reader, since a
+// terminal holds only a few KiB that nobody has read.
+FilePtr terminalServing(const std::string& bytes, std::thread& writer) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+        return nullptr;
+    }
+    const int user = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    termios mode{};
+    if (user < 0 || tcgetattr(user, &mode) != 0) {
+        return nullptr;
+    }
+    cfmakeraw(&mode);  // every byte through as it is
+    tcsetattr(user, TCSANOW, &mode);
+    FilePtr file(fdopen(terminal, "rb"));
+    if (!file) {
+        return nullptr;
+    }
+    writer = std::thread([user, &bytes] {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const auto wrote = write(user, bytes.data() + done, bytes.size() - done);
+            if (wrote <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+        close(user);
+    });
+    return file;
+}
 
 void PrintTo(const ReadErrorCase& c, std::ostream* os) {
     *os << c.label;
@@ -163,10 +206,17 @@ TEST_P(ReadError, IsReportedUnlessEveryNeededByteArrived) {
     plan.banks = {{"first", 1, 2, 3, 4, 5}, {"second", 6, 7, 8, 9, 10}};
     FailingDevice device{fixture::buildArchive(plan), c.failAt};
     device.failAt = std::min(device.failAt, device.bytes.size());
-    cookie_io_functions_t functions{};
-    functions.read = deviceRead;
-    functions.seek = c.positionable ? deviceSeek : nullptr;
-    FilePtr file(fopencookie(&device, "rb", functions));
+    const std::string served = device.bytes.substr(0, device.failAt);
+    std::thread writer;
+    FilePtr file;
+    if (c.source == Source::kTerminal) {
+        file = terminalServing(served, writer);
+    } else {
+        cookie_io_functions_t functions{};
+        functions.read = deviceRead;
+        functions.seek = c.source == Source::kFile ? deviceSeek : nullptr;
+        file.reset(fopencookie(&device, "rb", functions));
+    }
     ASSERT_NE(file, nullptr);
 
     char* text = nullptr;
@@ -185,6 +235,9 @@ TEST_P(ReadError, IsReportedUnlessEveryNeededByteArrived) {
         message = error.what();
     }
     std::fclose(out);
+    if (writer.joinable()) {
+        writer.join();
+    }
     const std::string report(text, length);
     std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
 
@@ -193,7 +246,7 @@ TEST_P(ReadError, IsReportedUnlessEveryNeededByteArrived) {
         EXPECT_EQ(message, "");
         // A pipe's writer may hold it open after the last byte: a read that
         // asks for more than the listing needs would wait for it.
-        if (!c.positionable) {
+        if (c.source == Source::kPipe) {
             EXPECT_LE(device.furthestAsked, device.bytes.size());
         }
     } else {
@@ -207,20 +260,89 @@ constexpr std::size_t kFarGap = 70000;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadError,
-    testing::Values(
-        ReadErrorCase{"inside_the_header", 0, 10, true, false, "IO Error"},
-        ReadErrorCase{"inside_the_count", 0, 18, true, false, "IO Error"},
-        ReadErrorCase{"inside_the_table", 0, 16 + 4 + 3, true, false, "IO Error"},
-        ReadErrorCase{"inside_the_last_fields", 0, 16 + 4 + 27 + 26 - 2, true, false, "IO Error"},
-        ReadErrorCase{"inside_a_far_table", kFarGap, 16 + kFarGap + 4 + 30, true, false,
-                      "IO Error"},
-        ReadErrorCase{"inside_the_table_of_a_pipe", 0, 16 + 4 + 3, false, false, "IO Error"},
-        ReadErrorCase{"before_a_far_table_of_a_pipe", kFarGap, 16 + 100, false, false, "IO Error"},
-        ReadErrorCase{"after_every_needed_byte", 0, SIZE_MAX, true, true, ""},
-        ReadErrorCase{"after_every_needed_byte_of_a_far_table", kFarGap, SIZE_MAX, true, true, ""},
-        ReadErrorCase{"after_every_needed_byte_of_a_pipe", kFarGap, SIZE_MAX, false, true, ""}),
+    testing::Values(ReadErrorCase{"inside_the_header", 0, 10, Source::kFile, false, "IO Error"},
+                    ReadErrorCase{"inside_the_count", 0, 18, Source::kFile, false, "IO Error"},
+                    ReadErrorCase{"inside_the_table", 0, 16 + 4 + 3, Source::kFile, false,
+                                  "IO Error"},
+                    ReadErrorCase{"inside_the_last_fields", 0, 16 + 4 + 27 + 26 - 2, Source::kFile,
+                                  false, "IO Error"},
+                    ReadErrorCase{"inside_a_far_table", kFarGap, 16 + kFarGap + 4 + 30,
+                                  Source::kFile, false, "IO Error"},
+                    ReadErrorCase{"inside_the_table_of_a_pipe", 0, 16 + 4 + 3, Source::kPipe, false,
+                                  "IO Error"},
+                    ReadErrorCase{"before_a_far_table_of_a_pipe", kFarGap, 16 + 100, Source::kPipe,
+                                  false, "IO Error"},
+                    ReadErrorCase{"inside_the_table_of_a_terminal", 0, 16 + 4 + 3,
+                                  Source::kTerminal, false, "IO Error"},
+                    ReadErrorCase{"before_a_far_table_of_a_terminal", kFarGap, 16 + 100,
+                                  Source::kTerminal, false, "IO Error"},
+                    ReadErrorCase{"after_every_needed_byte", 0, SIZE_MAX, Source::kFile, true, ""},
+                    ReadErrorCase{"after_every_needed_byte_of_a_far_table", kFarGap, SIZE_MAX,
+                                  Source::kFile, true, ""},
+                    ReadErrorCase{"after_every_needed_byte_of_a_pipe", kFarGap, SIZE_MAX,
+                                  Source::kPipe, true, ""},
+                    ReadErrorCase{"after_every_needed_byte_of_a_terminal", kFarGap, SIZE_MAX,
+                                  Source::kTerminal, true, ""}),
     [](const testing::TestParamInfo<ReadErrorCase>& param) {
         return std::string(param.param.label);
     });
+
+// Read system calls this process has made so far.
+std::uint64_t readCalls() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "syscr:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// A pipe is read in the pieces it delivers, not a few bytes at a time: a long
+// table from a pipe takes few system calls, as from a file.
+TEST(ArchiveStream, PipeIsReadInLargePieces) {
+    fixture::ArchiveSpec plan;
+    for (int index = 0; index < 20000; ++index) {
+        plan.banks.push_back({"bank_" + std::to_string(index), index, 1, 2, 3, 4});
+    }
+    const std::string bytes = fixture::buildArchive(plan);
+    std::array<int, 2> ends{};
+    ASSERT_EQ(pipe(ends.data()), 0);
+    FilePtr file(fdopen(ends[0], "rb"));
+    ASSERT_NE(file, nullptr);
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&text, &length);
+    ASSERT_NE(out, nullptr);
+    std::thread writer([&] {
+        for (std::size_t done = 0; done < bytes.size();) {
+            const auto wrote = write(ends[1], bytes.data() + done, bytes.size() - done);
+            if (wrote <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(wrote);
+        }
+        close(ends[1]);
+    });
+
+    const auto before = readCalls();
+    std::vector<std::uint8_t> buf(kScratchSize);
+    ArchiveStream input = openArchive(std::move(file), buf);
+    HEADER header;
+    getHeader(buf, header);
+    printHeader(header, out);
+    getBank(header.bnkAddr, buf, input, out);
+    const auto reads = readCalls() - before;
+    writer.join();
+    std::fclose(out);
+    const std::string report(text, length);
+    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
+
+    EXPECT_TRUE(report == fixture::expectedListing(plan)) << "the listing differs";
+    // A pipe delivers at least a page at a time; allow a read per KiB.
+    EXPECT_LE(reads, bytes.size() / 1024) << reads << " reads for " << bytes.size() << " bytes";
+}
 
 }  // namespace
