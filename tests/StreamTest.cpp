@@ -160,6 +160,17 @@ struct ReadErrorCase {
     const char* message;  // otherwise, after the header lines
 };
 
+// Writes all of bytes to fd, as far as its reader takes them.
+void writeAll(int fd, const std::string& bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const auto wrote = write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) {
+            return;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
 // A terminal whose other side writes bytes and then closes: reading it gives
 // those bytes, then fails (EIO). The writer runs beside the reader, since a
 // terminal holds only a few KiB that nobody has read.
@@ -180,13 +191,7 @@ FilePtr terminalServing(const std::string& bytes, std::thread& writer) {
         return nullptr;
     }
     writer = std::thread([user, &bytes] {
-        for (std::size_t done = 0; done < bytes.size();) {
-            const auto wrote = write(user, bytes.data() + done, bytes.size() - done);
-            if (wrote <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(wrote);
-        }
+        writeAll(user, bytes);
         close(user);
     });
     return file;
@@ -317,13 +322,7 @@ TEST(ArchiveStream, PipeIsReadInLargePieces) {
     std::FILE* out = open_memstream(&text, &length);
     ASSERT_NE(out, nullptr);
     std::thread writer([&] {
-        for (std::size_t done = 0; done < bytes.size();) {
-            const auto wrote = write(ends[1], bytes.data() + done, bytes.size() - done);
-            if (wrote <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(wrote);
-        }
+        writeAll(ends[1], bytes);
         close(ends[1]);
     });
 
