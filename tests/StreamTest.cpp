@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -151,6 +152,37 @@ int deviceSeek(void* cookie, off64_t* offset, int whence) {
 // program reads with the system's own read.
 enum class Source { kFile, kPipe, kTerminal };
 
+// What the program's own steps print for an open archive, and the message of
+// the failure that ends them, caught as main catches it.
+struct Listed {
+    std::string report;
+    std::string message;
+};
+
+Listed listArchive(FilePtr file) {
+    char* text = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = open_memstream(&text, &length);
+    if (out == nullptr) {
+        throw std::runtime_error("open_memstream failed");
+    }
+    Listed listed;
+    try {
+        std::vector<std::uint8_t> buf(kScratchSize);
+        ArchiveStream input = openArchive(std::move(file), buf);
+        HEADER header;
+        getHeader(buf, header);
+        printHeader(header, out);
+        getBank(header.bnkAddr, buf, input, out);
+    } catch (const ArchiveError& error) {
+        listed.message = error.what();
+    }
+    std::fclose(out);
+    listed.report.assign(text, length);
+    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
+    return listed;
+}
+
 struct ReadErrorCase {
     const char* label;
     std::size_t gap;     // between the header and the bank table
@@ -224,27 +256,10 @@ TEST_P(ReadError, IsReportedUnlessEveryNeededByteArrived) {
     }
     ASSERT_NE(file, nullptr);
 
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::FILE* out = open_memstream(&text, &length);
-    ASSERT_NE(out, nullptr);
-    std::string message;
-    try {
-        std::vector<std::uint8_t> buf(kScratchSize);
-        ArchiveStream input = openArchive(std::move(file), buf);
-        HEADER header;
-        getHeader(buf, header);
-        printHeader(header, out);
-        getBank(header.bnkAddr, buf, input, out);
-    } catch (const ArchiveError& error) {
-        message = error.what();
-    }
-    std::fclose(out);
+    const auto [report, message] = listArchive(std::move(file));
     if (writer.joinable()) {
         writer.join();
     }
-    const std::string report(text, length);
-    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
 
     if (c.listed) {
         EXPECT_EQ(report, fixture::expectedListing(plan));
@@ -317,27 +332,16 @@ TEST(ArchiveStream, PipeIsReadInLargePieces) {
     ASSERT_EQ(pipe(ends.data()), 0);
     FilePtr file(fdopen(ends[0], "rb"));
     ASSERT_NE(file, nullptr);
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::FILE* out = open_memstream(&text, &length);
-    ASSERT_NE(out, nullptr);
     std::thread writer([&] {
         writeAll(ends[1], bytes);
         close(ends[1]);
     });
 
     const auto before = readCalls();
-    std::vector<std::uint8_t> buf(kScratchSize);
-    ArchiveStream input = openArchive(std::move(file), buf);
-    HEADER header;
-    getHeader(buf, header);
-    printHeader(header, out);
-    getBank(header.bnkAddr, buf, input, out);
+    const auto listed = listArchive(std::move(file));
     const auto reads = readCalls() - before;
     writer.join();
-    std::fclose(out);
-    const std::string report(text, length);
-    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
+    const std::string& report = listed.report;
 
     EXPECT_TRUE(report == fixture::expectedListing(plan)) << "the listing differs";
     // A pipe delivers at least a page at a time; allow a read per KiB.
