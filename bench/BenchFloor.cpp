@@ -23,15 +23,13 @@
 #include <memory>
 #include <vector>
 
-#include "IOFunctions.h"  // Block and newBlock, the blocks the program allocates
+#include "ArchiveFormat.h"  // the sizes the program reads
+#include "IOFunctions.h"    // Block and newBlock, the blocks the program allocates
 
 namespace {
 
 constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
 constexpr std::size_t kNameBlockSize = std::size_t{64} * 1024;
-constexpr std::size_t kMaxNameChars = 50;
-constexpr std::size_t kFieldsSize = 20;
-constexpr std::size_t kCountSize = 4;
 constexpr std::size_t kListingBufferSize = std::size_t{64} * 1024;
 
 // The records as vantrel keeps them: 32 bytes in the table, 40 in the list.
@@ -134,7 +132,7 @@ int main(int argc, char** argv) {
         while ((zero = static_cast<const std::uint8_t*>(std::memchr(
                     input.window.get() + input.next, 0, input.filled - input.next))) == nullptr ||
                input.window.get() + input.filled - zero <
-                   static_cast<std::ptrdiff_t>(2 + kFieldsSize)) {
+                   static_cast<std::ptrdiff_t>(2 + kBankFieldsSize)) {
             if (!readMore(input)) {
                 fail("the archive ends inside an entry");
             }
@@ -155,7 +153,7 @@ int main(int argc, char** argv) {
         table.push_back({name, 0, decodeInt32(fields), decodeInt32(fields + 4),
                          decodeInt32(fields + 8), decodeInt32(fields + 12),
                          decodeInt32(fields + 16)});
-        input.next += length + 2 + kFieldsSize;
+        input.next += length + 2 + kBankFieldsSize;
     }
     if (!table.empty()) {
         table.front().numBanks = count;

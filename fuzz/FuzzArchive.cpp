@@ -28,10 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    try {
-        unpack(scratch.path.c_str(), sink());
-    } catch (const ArchiveError&) {
-        // A damaged archive is reported, which is the expected outcome.
-    }
+    // A damaged archive is reported, which is an expected outcome.
+    ARCHIVE archive;
+    inspect(FilePtr(std::fopen(scratch.path.c_str(), "rb")), archive, sink());
     return 0;
 }

@@ -92,7 +92,8 @@ std::string applyDefect(const Plan& plan, std::string& bytes) {
     std::abort();
 }
 
-// The report as the user sees it: what unpack printed, then the message.
+// The report as the user sees it: what the inspection printed, then the
+// message.
 std::string report(const std::string& path) {
     char* text = nullptr;
     std::size_t length = 0;
@@ -100,16 +101,12 @@ std::string report(const std::string& path) {
     if (out == nullptr) {
         std::abort();
     }
-    std::string message;
-    try {
-        unpack(path.c_str(), out);
-    } catch (const ArchiveError& error) {
-        message = error.what();
-    }
+    ARCHIVE archive;
+    inspect(FilePtr(std::fopen(path.c_str(), "rb")), archive, out);
     std::fclose(out);
     std::string printed(text, length);
     std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
-    return printed + message;
+    return printed;
 }
 
 }  // namespace

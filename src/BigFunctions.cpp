@@ -1,6 +1,7 @@
 #include "BigFunctions.h"
 
 #include "Platform.h"
+#include "ScreenText.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,8 @@ namespace {
 constexpr std::size_t kNameBlockSize = std::size_t{64} * 1024;
 
 // One bank's seven lines: the texts below, a name of at most 50 bytes (four
-// characters each when escaped) and four numbers of at most 11 characters.
+// characters each in its screen form) and four numbers of at most 11
+// characters.
 constexpr std::size_t kBankBlockCapacity = 384;
 
 // The listing is written out in pieces of about this size.
@@ -33,23 +35,11 @@ void put(ListingBuffer& listing, std::string_view part) {
     listing.size += part.size();
 }
 
-// A name for the terminal: bytes 0x00 to 0x1F and 0x7F as \xHH in lower
-// case, every other byte as stored.
-void putEscaped(ListingBuffer& listing, const char* name) {
-    constexpr std::string_view kHex = "0123456789abcdef";
-    char* out = listing.text.get() + listing.size;
-    for (const char* next = name; *next != '\0'; ++next) {
-        const auto byte = static_cast<unsigned char>(*next);
-        if (byte < 0x20U || byte == 0x7FU) {
-            *out++ = '\\';
-            *out++ = 'x';
-            *out++ = kHex[byte >> 4U];
-            *out++ = kHex[byte & 0xFU];
-        } else {
-            *out++ = *next;
-        }
-    }
-    listing.size = static_cast<std::size_t>(out - listing.text.get());
+// A name in its screen form.
+void putOnScreen(ListingBuffer& listing, const char* name) {
+    char* const start = listing.text.get() + listing.size;
+    const char* const end = putScreenName(name, listing.nameForm == NameForm::kScreenUtf8, start);
+    listing.size += static_cast<std::size_t>(end - start);
 }
 
 // "00" to "99", so that numbers are written two digits at a time.
@@ -170,7 +160,7 @@ void printHeader(const HEADER& header, std::FILE* out) {
 }
 
 std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t> buf,
-                                   ArchiveStream& input, NameStore& names, std::FILE* out) {
+                                   ArchiveStream& input, NameStore& names) {
     const auto countBytes = buf.first(kCountSize);
     if (!seekTo(input, bnkAddr) || !readBytes(input, countBytes)) {
         throw ArchiveError(kBadBankTableAddress);
@@ -199,31 +189,30 @@ std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t>
     if (!table.empty()) {
         table.front().numBanks = count;
     }
-
-    std::fputs("\nRETURNING FROM FUNCTION\n", out);
     return table;
 }
 
-void getBank(std::int32_t bnkAddr, std::span<std::uint8_t> buf, ArchiveStream& input,
-             std::FILE* out) {
-    NameStore names;
-    std::vector<BNKHEAD> table = getBankHeader(bnkAddr, buf, input, names, out);
+bool getBank(const std::vector<BNKHEAD>& table, std::FILE* out) {
+    std::fputs("\nRETURNING FROM FUNCTION\n", out);
 
     std::vector<BANK> banks;
     banks.reserve(table.size());
     ListingBuffer listing;
     listing.out = out;
     listing.text = newBlock<char>(kListingBufferSize);
-    listing.escapeControls = isTerminal(out);
+    listing.nameForm = nameFormFor(out);
     for (const BNKHEAD& record : table) {
         banks.push_back(BANK{record, nullptr});
         printBankHeader(banks.back().header, listing);
     }
     flushListing(listing);
+    return !listing.failed;
 }
 
 void flushListing(ListingBuffer& listing) {
-    std::fwrite(listing.text.get(), 1, listing.size, listing.out);
+    if (!writeText(listing.out, listing.text.get(), listing.size)) {
+        listing.failed = true;
+    }
     listing.size = 0;
 }
 
@@ -233,8 +222,8 @@ void printBankHeader(const BNKHEAD& header, ListingBuffer& listing) {
     }
     put(listing, "\nBank Information:\n");
     put(listing, "\nBank Name: ");
-    if (listing.escapeControls) {
-        putEscaped(listing, header.bnkName);
+    if (listing.nameForm != NameForm::kStored) {
+        putOnScreen(listing, header.bnkName);
     } else {
         put(listing, header.bnkName);
     }

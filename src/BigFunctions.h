@@ -1,5 +1,5 @@
-// The archive's stored layout, the records it is read into, and the routines
-// that decode and list the header and the bank table.
+// The records an archive is read into, and the routines that decode and list
+// its header and its bank table. The stored layout is in ArchiveFormat.h.
 #pragma once
 
 #include <array>
@@ -10,31 +10,9 @@
 #include <span>
 #include <vector>
 
+#include "ArchiveFormat.h"
 #include "IOFunctions.h"
-
-// Scratch block that the header and each bank's fields pass through.
-inline constexpr std::size_t kScratchSize = 50000;
-
-// Archive header (its size and signature stand with the stream that checks
-// them): every value 32-bit signed little-endian.
-inline constexpr std::size_t kVersionOffset = 4;
-inline constexpr std::size_t kBnkAddrOffset = 8;
-inline constexpr std::size_t kUnknownOffset = 12;
-
-// Bank table at bnkAddr: a 4-byte count, then the entries back to back.
-inline constexpr std::size_t kCountSize = 4;
-
-// Bank entry: the NUL-terminated name, one skipped byte, then five fields.
-inline constexpr std::size_t kMaxNameChars = 50;
-inline constexpr std::size_t kNameFieldSize = kMaxNameChars + 1;
-inline constexpr std::size_t kBankFieldsSize = 20;
-inline constexpr std::size_t kIdOffset = 0;
-inline constexpr std::size_t kNumEntriesOffset = 4;
-inline constexpr std::size_t kIndexStartOffset = 8;
-inline constexpr std::size_t kIndexSizeOffset = 12;
-inline constexpr std::size_t kBlockSizeOffset = 16;
-// An entry with an empty name: terminator, skipped byte, fields.
-inline constexpr std::size_t kMinBankEntrySize = 2 + kBankFieldsSize;
+#include "Platform.h"
 
 struct HEADER {
     std::array<char, kSignatureSize> bigb{};  // the signature bytes, no terminator
@@ -91,16 +69,25 @@ struct NameStore {
     std::size_t used = 0;  // bytes taken in the last block
 };
 
+// One archive as read: its header and its whole bank table, in table order.
+struct ARCHIVE {
+    HEADER header;
+    std::vector<BNKHEAD> table;
+    NameStore names;  // holds the table's names
+};
+
 void getHeader(std::span<const std::uint8_t> buf, HEADER& header);
 void printHeader(const HEADER& header, std::FILE* out);
 
-// Reads the whole bank table at bnkAddr, then prints the trace line. A damaged
-// table throws kBadBankTableAddress, kBankTableTruncated or kIoError, and
-// nothing is printed.
+// Reads the whole bank table at bnkAddr, keeping its names in names. A
+// damaged table throws kBadBankTableAddress, kBankTableTruncated or kIoError.
 std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t> buf,
-                                   ArchiveStream& input, NameStore& names, std::FILE* out);
-void getBank(std::int32_t bnkAddr, std::span<std::uint8_t> buf, ArchiveStream& input,
-             std::FILE* out);
+                                   ArchiveStream& input, NameStore& names);
+
+// Lists a table that has been read whole: the trace line, then every bank's
+// block, in table order. Returns false when the listing could not all be
+// written.
+bool getBank(const std::vector<BNKHEAD>& table, std::FILE* out);
 
 // Listing text gathered in one large block and written out whenever another
 // bank's block might not fit, so a long listing costs few writes.
@@ -108,9 +95,10 @@ struct ListingBuffer {
     std::FILE* out = nullptr;
     Block<char> text;      // kListingBufferSize characters
     std::size_t size = 0;  // characters gathered so far
-    // At a terminal, a name's control bytes are shown as \xHH, so that no
-    // name can move the cursor, change colours or ring the bell.
-    bool escapeControls = false;
+    // On a screen, names are shown in their screen form, so that no name can
+    // move the cursor, change colours, ring the bell or disguise itself.
+    NameForm nameForm = NameForm::kStored;
+    bool failed = false;  // a write did not go through
 };
 
 // Adds one bank's seven-line block to the listing.

@@ -47,20 +47,21 @@ void skipBytes(ArchiveStream& input, std::size_t count) {
     input.next += count;
 }
 
-ArchiveStream openBig(const char* fileName, std::span<std::uint8_t> buf) {
-    FilePtr file(openTypedName(fileName));
+ArchiveStream openBig(FilePtr file, std::span<std::uint8_t> buf) {
     if (!file) {
         throw ArchiveError(kWrongFileName);
     }
-    return openArchive(std::move(file), buf);
-}
-
-ArchiveStream openArchive(FilePtr file, std::span<std::uint8_t> buf) {
     ArchiveStream input;
     input.file = std::move(file);
     // The stream keeps its own window; a second buffer in stdio would only copy.
     std::setvbuf(input.file.get(), nullptr, _IONBF, 0);
     input.fileSize = streamSize(input.file.get());
+    // Files in procfs, sysfs and some FUSE file systems say 0 whatever they
+    // hold, and no archive is 0 bytes long: such a file is read forward, as
+    // a pipe is.
+    if (input.fileSize == 0) {
+        input.fileSize = -1;
+    }
     input.window = newBlock<std::uint8_t>(kWindowSize);
 
     // Length first: a short file is "IO Error" even when it begins with BIGB.

@@ -6,28 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
 
-// The one failure type. Its text is shown to the user exactly as it stands.
-class ArchiveError final : public std::exception {
-  public:
-    explicit ArchiveError(const char* text) noexcept : text_(text) {}
-    [[nodiscard]] const char* what() const noexcept override { return text_; }
-
-  private:
-    const char* text_;
-};
-
-// The fixed failures, word for word as the user sees them.
-inline constexpr const char* kWrongFileName = "IO Error: Wrong file name?";
-inline constexpr const char* kIoError = "IO Error";
-inline constexpr const char* kWrongFileType = "Error: Wrong File Type!";
-inline constexpr const char* kBadBankTableAddress = "IO Error: Bad bank table address";
-inline constexpr const char* kBankTableTruncated = "IO Error: Bank table is truncated";
-inline constexpr const char* kOutOfMemory = "Error: Out of memory";
+#include "ArchiveFormat.h"
+#include "Errors.h"
 
 // A heap block whose bytes are left unset: each block of the program is
 // written before it is read, so the zero fill a std::vector does is skipped.
@@ -49,12 +33,6 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Archive header: 16 bytes at offset 0, beginning with the signature.
-inline constexpr std::size_t kHeaderSize = 16;
-inline constexpr std::size_t kSignatureOffset = 0;
-inline constexpr std::size_t kSignatureSize = 4;
-inline constexpr std::array<std::uint8_t, kSignatureSize> kSignature = {'B', 'I', 'G', 'B'};
-
 // An archive opened for reading. Bytes are read ahead into `window`, so that
 // small reads and the byte skipped after each bank name cost no system call.
 struct ArchiveStream {
@@ -66,14 +44,11 @@ struct ArchiveStream {
     std::int64_t fileSize = -1;    // -1 when the file cannot tell its size
 };
 
-// Opens fileName, reads the 16 header bytes into the start of buf and checks
+// Takes over file, an archive opened for reading (null when its name could
+// not be opened), reads the 16 header bytes into the start of buf and checks
 // length, then signature. Returns the stream positioned at offset 16.
 // Throws ArchiveError with kWrongFileName, kIoError or kWrongFileType.
-ArchiveStream openBig(const char* fileName, std::span<std::uint8_t> buf);
-
-// openBig's work once the file is open: takes over file, reads the header into
-// buf and checks it. Throws kIoError or kWrongFileType.
-ArchiveStream openArchive(FilePtr file, std::span<std::uint8_t> buf);
+ArchiveStream openBig(FilePtr file, std::span<std::uint8_t> buf);
 
 // Reads one NUL-terminated string into str, keeping at most maxChars of its
 // characters (str must have room for maxChars + 1), then steps over the byte

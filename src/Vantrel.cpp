@@ -1,72 +1,46 @@
-// Vantrel: asks for the name of one archive, checks it and lists its header
-// and bank table.
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <new>
-#include <span>
-
 #include "Vantrel.h"
 
-#include "BigFunctions.h"
-#include "IOFunctions.h"
+#include <cstdint>
+#include <new>
+#include <span>
+#include <utility>
 
-void unpack(const char* fileName, std::FILE* out) {
+bool unpack(FilePtr file, ARCHIVE& archive, std::FILE* report) {
     // Every byte of the scratch block is written before it is read.
     const auto block = newBlock<std::uint8_t>(kScratchSize);
     const std::span<std::uint8_t> buf(block.get(), kScratchSize);
-    ArchiveStream input = openBig(fileName, buf);
-    HEADER header;
-    getHeader(buf, header);
-    printHeader(header, out);
-    // From a pipe the table may come much later, or its writer may wait to
-    // see the header first: show the header now. A file's table is at hand.
-    if (!bytesRemaining(input)) {
-        std::fflush(out);
+    ArchiveStream input = openBig(std::move(file), buf);
+    getHeader(buf, archive.header);
+    if (report != nullptr) {
+        printHeader(archive.header, report);
+        // From a pipe the table may come much later, or its writer may wait
+        // to see the header first: show the header now. A file's table is
+        // at hand.
+        if (!bytesRemaining(input)) {
+            std::fflush(report);
+        }
     }
-    getBank(header.bnkAddr, buf, input, out);
+    archive.table = getBankHeader(archive.header.bnkAddr, buf, input, archive.names);
+    return report == nullptr || getBank(archive.table, report);
 }
 
-// The fuzz targets bring their own entry point.
-#ifndef VANTREL_NO_MAIN
-namespace {
-
-constexpr const char* kPrompt = "Welcome to Vantrel! Please enter a filename: ";
-// At most 28 characters of the typed line become the name.
-constexpr std::size_t kFileNameField = 30;
-constexpr int kFileNameLimit = 29;  // characters read, terminator included
-
-}  // namespace
-
-int main() {
-    std::fputs(kPrompt, stdout);
-    std::fflush(stdout);
-
-    // No line at all reads as an empty name, which cannot be opened.
-    std::array<char, kFileNameField> fileName{};
-    if (std::fgets(fileName.data(), kFileNameLimit, stdin) == nullptr) {
-        fileName[0] = '\0';
-    }
-    std::fputc('\n', stdout);
-    std::replace(fileName.begin(), fileName.end(), '\n', '\0');
-
-    int status = 0;
+Outcome inspect(FilePtr file, ARCHIVE& archive, std::FILE* report) {
+    Outcome outcome;
+    bool written = true;
     try {
-        unpack(fileName.data(), stdout);
+        written = unpack(std::move(file), archive, report);
     } catch (const ArchiveError& error) {
-        std::fputs(error.what(), stdout);
-        status = 1;
+        outcome = {1, error.what()};
     } catch (const std::bad_alloc&) {
-        // An undamaged table too large for this machine's memory.
-        std::fputs(kOutOfMemory, stdout);
-        status = 1;
+        outcome = {1, kOutOfMemory};
     }
-    // A listing that could not be written is not a success.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        status = 1;
+    if (report != nullptr) {
+        if (outcome.message != nullptr) {
+            std::fputs(outcome.message, report);
+        }
+        if (!written || std::fflush(report) != 0 || std::ferror(report) != 0) {
+            outcome.status = 1;
+        }
     }
-    return status;
+    return outcome;
 }
-#endif

@@ -21,6 +21,7 @@
 #include "Expected.h"
 #include "IOFunctions.h"
 #include "RunProgram.h"
+#include "Vantrel.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct OpenedArchive {
         fixture::ArchiveSpec plan;
         std::string bytes = fixture::buildArchive(plan).substr(0, kHeaderSize) + payload;
         fixture::writeFile(path, bytes);
-        input = openBig(path.c_str(), buf);
+        input = openBig(FilePtr(std::fopen(path.c_str(), "rb")), buf);
     }
 };
 
@@ -152,11 +153,12 @@ int deviceSeek(void* cookie, off64_t* offset, int whence) {
 // program reads with the system's own read.
 enum class Source { kFile, kPipe, kTerminal };
 
-// What the program's own steps print for an open archive, and the message of
-// the failure that ends them, caught as main catches it.
+// What the program's own inspection prints for an open archive, and the
+// message of the failure that ends it.
 struct Listed {
     std::string report;
     std::string message;
+    int status = -1;
 };
 
 Listed listArchive(FilePtr file) {
@@ -166,20 +168,19 @@ Listed listArchive(FilePtr file) {
     if (out == nullptr) {
         throw std::runtime_error("open_memstream failed");
     }
-    Listed listed;
-    try {
-        std::vector<std::uint8_t> buf(kScratchSize);
-        ArchiveStream input = openArchive(std::move(file), buf);
-        HEADER header;
-        getHeader(buf, header);
-        printHeader(header, out);
-        getBank(header.bnkAddr, buf, input, out);
-    } catch (const ArchiveError& error) {
-        listed.message = error.what();
-    }
+    ARCHIVE archive;
+    const Outcome outcome = inspect(std::move(file), archive, out);
     std::fclose(out);
-    listed.report.assign(text, length);
+    Listed listed{std::string(text, length), outcome.message == nullptr ? "" : outcome.message,
+                  outcome.status};
     std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
+    // The report ends with the message, as the console prints it.
+    if (listed.report.size() < listed.message.size() ||
+        listed.report.compare(listed.report.size() - listed.message.size(), std::string::npos,
+                              listed.message) != 0) {
+        throw std::runtime_error("the message does not end the report");
+    }
+    listed.report.resize(listed.report.size() - listed.message.size());
     return listed;
 }
 
@@ -256,7 +257,7 @@ TEST_P(ReadError, IsReportedUnlessEveryNeededByteArrived) {
     }
     ASSERT_NE(file, nullptr);
 
-    const auto [report, message] = listArchive(std::move(file));
+    const auto [report, message, status] = listArchive(std::move(file));
     if (writer.joinable()) {
         writer.join();
     }
@@ -264,6 +265,7 @@ TEST_P(ReadError, IsReportedUnlessEveryNeededByteArrived) {
     if (c.listed) {
         EXPECT_EQ(report, fixture::expectedListing(plan));
         EXPECT_EQ(message, "");
+        EXPECT_EQ(status, 0);
         // A pipe's writer may hold it open after the last byte: a read that
         // asks for more than the listing needs would wait for it.
         if (c.source == Source::kPipe) {
@@ -273,6 +275,7 @@ TEST_P(ReadError, IsReportedUnlessEveryNeededByteArrived) {
         const auto bnkAddr = static_cast<std::int32_t>(fixture::tableOffset(plan));
         EXPECT_EQ(report, c.failAt < kHeaderSize ? "" : fixture::headerLines(1, bnkAddr, 0));
         EXPECT_EQ(message, c.message);
+        EXPECT_EQ(status, 1);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "Expected.h"
 #include "IOFunctions.h"
 #include "RunProgram.h"
+#include "Vantrel.h"
 
 namespace {
 
@@ -62,10 +63,12 @@ struct TerminalRun {
 
 // Runs the real program in workDir on a fresh pseudo-terminal, types `typed`
 // once the prompt shows, and collects the screen until the program ends.
-TerminalRun runAtTerminal(const std::string& workDir, const std::string& typed) {
+TerminalRun runAtTerminal(const std::string& workDir, const std::string& typed,
+                          const std::vector<std::pair<std::string, std::string>>& env = {}) {
     TerminalRun run;
     fixture::TerminalOptions options;
     options.workDir = workDir;
+    options.env = env;
     const auto program = fixture::startOnTerminal(VANTREL_EXE, options);
     if (program.pid < 0) {
         ADD_FAILURE() << "no pseudo-terminal";
@@ -102,39 +105,129 @@ TEST(Terminal, PromptShowsBeforeInputAndTheSampleIsListed) {
                        "Index Offset: 2144\nBlock Size: 1024\n"));
 }
 
-// A name's control bytes reach a terminal as text, so that a crafted name
-// cannot colour the screen, ring the bell or overwrite the line it is on.
-// (Through a pipe the same names stay exactly as stored: the CLI tables.)
-TEST(Terminal, ControlBytesOfANameAreShownAsHex) {
-    struct Name {
-        std::string stored;
-        std::string shown;
-    };
-    const std::vector<Name> names = {
-        {"\x1b[31mRED\x07\rOVER", R"(\x1b[31mRED\x07\x0dOVER)"},
-        {"tab\there\nline\x01\x1f\x7f end", R"(tab\x09here\x0aline\x01\x1f\x7f end)"},
-        {"caf\xc3\xa9 ~!\x80\xff", "caf\xc3\xa9 ~!\x80\xff"},
-        {std::string(50, '\x1b'), [] {
+// A name on a screen: every character it holds, and every byte that could
+// drive or deceive the terminal (controls, C1 controls, bidi and zero-width
+// characters, bytes that are not UTF-8) as an inert \xhh, a backslash
+// doubled. Where the locale is not UTF-8, every byte from 0x80 up is escaped
+// too, since such a terminal takes 0x80 to 0x9F as controls even inside a
+// UTF-8 character. Through a pipe every name stays exactly as stored.
+struct ScreenName {
+    std::string stored;
+    std::string utf8;   // at a UTF-8 terminal
+    std::string bytes;  // at a terminal whose locale is not UTF-8
+};
+
+const std::vector<ScreenName>& screenNames() {
+    static const std::vector<ScreenName> names = {
+        {"\x1b[31mRED\x07\rOVER", R"(\x1b[31mRED\x07\x0dOVER)", R"(\x1b[31mRED\x07\x0dOVER)"},
+        {"tab\there\nline\x01\x1f\x7f end", R"(tab\x09here\x0aline\x01\x1f\x7f end)",
+         R"(tab\x09here\x0aline\x01\x1f\x7f end)"},
+        {"csi\xc2\x9b"
+         "31m",
+         R"(csi\xc2\x9b31m)", R"(csi\xc2\x9b31m)"},
+        {"raw\x9b"
+         "2J",
+         R"(raw\x9b2J)", R"(raw\x9b2J)"},
+        {"up\xc2\x8d", R"(up\xc2\x8d)", R"(up\xc2\x8d)"},
+        {"abc\xe2\x80\xae"
+         "gib.exe",
+         R"(abc\xe2\x80\xaegib.exe)", R"(abc\xe2\x80\xaegib.exe)"},
+        {"zero\xe2\x80\x8bwidth", R"(zero\xe2\x80\x8bwidth)", R"(zero\xe2\x80\x8bwidth)"},
+        {"\xef\xbb\xbf"
+         "bom",
+         R"(\xef\xbb\xbfbom)", R"(\xef\xbb\xbfbom)"},
+        {"bad\xff\xfe", R"(bad\xff\xfe)", R"(bad\xff\xfe)"},
+        {"caf\xc3\xa9", "caf\xc3\xa9", R"(caf\xc3\xa9)"},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
+         R"(\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e)"},
+        {"smile\xf0\x9f\x98\x80", "smile\xf0\x9f\x98\x80", R"(smile\xf0\x9f\x98\x80)"},
+        {R"(dir\x41\name)", R"(dir\\x41\\name)", R"(dir\\x41\\name)"},
+        // Cut at byte 50 inside a two-byte character: its first byte is left.
+        {std::string(49, 'a') + "\xc3\xa9", std::string(49, 'a') + R"(\xc3)",
+         std::string(49, 'a') + R"(\xc3)"},
+        {std::string(50, '\x1b'),
+         [] {
              std::string all;
              for (int i = 0; i < 50; ++i) {
                  all += "\\x1b";
              }
              return all;
-         }()}};
-    fixture::ArchiveSpec stored;
-    std::string listing = fixture::headerLines(1, 16, 0) + fixture::kTrace;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto id = static_cast<std::int32_t>(i);
-        stored.banks.push_back({names[i].stored, id, 2, 3, 4, 5});
-        listing += fixture::bankBlock(names[i].shown, id, 2, 3, 5);
-    }
-    const fixture::TempDir dir;
-    fixture::writeFile(dir.path + "/a.big", fixture::buildArchive(stored));
+         }(),
+         ""},
+    };
+    return names;
+}
 
-    const std::string typed = "a.big\n";
-    const auto run = runAtTerminal(dir.path, typed);
+// The listing of every screen name, each shown as `shown` picks.
+std::string screenListing(std::string (*shown)(const ScreenName&)) {
+    std::string listing = fixture::headerLines(1, 16, 0) + fixture::kTrace;
+    for (std::size_t i = 0; i < screenNames().size(); ++i) {
+        listing +=
+            fixture::bankBlock(shown(screenNames()[i]), static_cast<std::int32_t>(i), 2, 3, 5);
+    }
+    return listing;
+}
+
+std::string screenArchive(const fixture::TempDir& dir) {
+    fixture::ArchiveSpec stored;
+    for (std::size_t i = 0; i < screenNames().size(); ++i) {
+        stored.banks.push_back({screenNames()[i].stored, static_cast<std::int32_t>(i), 2, 3, 4, 5});
+    }
+    fixture::writeFile(dir.path + "/a.big", fixture::buildArchive(stored));
+    return "a.big\n";
+}
+
+struct LocaleCase {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> env;  // "" counts as unset
+    bool utf8;
+};
+
+void PrintTo(const LocaleCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class ScreenForm : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(ScreenForm, NamesAreShownTrueAndHarmless) {
+    const auto& c = GetParam();
+    const fixture::TempDir dir;
+    const std::string typed = screenArchive(dir);
+
+    const auto run = runAtTerminal(dir.path, typed, c.env);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(withoutCarriageReturns(run.seen), kPrompt + typed + "\n" + listing);
+    const std::string expected =
+        c.utf8
+            ? screenListing([](const ScreenName& n) { return n.utf8; })
+            : screenListing([](const ScreenName& n) { return n.bytes.empty() ? n.utf8 : n.bytes; });
+    EXPECT_EQ(withoutCarriageReturns(run.seen), kPrompt + typed + "\n" + expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, ScreenForm,
+    testing::Values(
+        LocaleCase{"utf8", {{"LC_ALL", "C.UTF-8"}}, true},
+        LocaleCase{
+            "utf8_from_lang", {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "en_US.utf8"}}, true},
+        // The first that is set decides, even when a later one says UTF-8.
+        LocaleCase{"c", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, false},
+        LocaleCase{"latin1",
+                   {{"LC_ALL", ""}, {"LC_CTYPE", "de_DE.ISO-8859-1"}, {"LANG", "C.UTF-8"}},
+                   false},
+        LocaleCase{"none", {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", ""}}, false}),
+    [](const testing::TestParamInfo<LocaleCase>& param) { return std::string(param.param.label); });
+
+TEST(Pipe, ScreenNamesKeepTheirStoredBytes) {
+    const fixture::TempDir dir;
+    const std::string typed = screenArchive(dir);
+    fixture::RunOptions options;
+    options.workDir = dir.path;
+    const auto run = fixture::runProgram(VANTREL_EXE, typed, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out == kPrompt + "\n" + screenListing([](const ScreenName& n) {
+                               return n.stored.substr(0, 50);
+                           }))
+        << "a name's bytes changed on their way to a pipe";
 }
 
 // A script driving the program through pipes waits for the prompt before it
@@ -272,16 +365,11 @@ TEST(Terminal, LongListingIsWrittenInLargePieces) {
     std::array<char, 1024> buffer{};
     ASSERT_EQ(std::setvbuf(out, buffer.data(), _IOLBF, buffer.size()), 0);
 
-    std::vector<std::uint8_t> buf(kScratchSize);
-    ArchiveStream input = openBig(path.c_str(), buf);
-    HEADER header;
-    getHeader(buf, header);
-    getBank(header.bnkAddr, buf, input, out);
+    ARCHIVE archive;
+    EXPECT_EQ(inspect(FilePtr(std::fopen(path.c_str(), "rb")), archive, out).status, 0);
     std::fclose(out);
 
-    const auto expected = fixture::expectedListing(plan);
-    EXPECT_TRUE(terminal.text == expected.substr(expected.find(fixture::kTrace)))
-        << "the listing differs";
+    EXPECT_TRUE(terminal.text == fixture::expectedListing(plan)) << "the listing differs";
     // About 10 MB of listing, handed over 64 KiB at a time. The C library
     // still writes the tail of each piece that does not fill its buffer line
     // by line, so there are some 9,000 writes, but not one or more per bank.

@@ -153,7 +153,11 @@ TerminalProgram startOnTerminal(const std::string& program, const TerminalOption
             }
         }
         for (const auto& [name, value] : options.env) {
-            setenv(name.c_str(), value.c_str(), 1);
+            if (value.empty()) {
+                unsetenv(name.c_str());
+            } else {
+                setenv(name.c_str(), value.c_str(), 1);
+            }
         }
         execv(program.c_str(), argv.data());
         _exit(127);

@@ -43,7 +43,8 @@ struct TerminalOptions {
     std::vector<std::string> args;  // after the program's own name
     std::string workDir = ".";
     bool raw = false;  // no echo or line editing by the terminal, as a console program sets it
-    std::vector<std::pair<std::string, std::string>> env;  // set for the program alone
+    // Set for the program alone; an empty value unsets the variable.
+    std::vector<std::pair<std::string, std::string>> env;
 };
 
 TerminalProgram startOnTerminal(const std::string& program, const TerminalOptions& options = {});

@@ -71,21 +71,6 @@ struct Run {
     bool parsed = false;  // banks hold every bank of a complete report
 };
 
-// The console's outcome: the report, then on failure its message and status 1.
-// Returns false when the report could not all be written.
-bool inspect(const char* fileName, std::FILE* out, Run& run) {
-    try {
-        unpack(fileName, out);
-    } catch (const ArchiveError& error) {
-        std::fputs(error.what(), out);
-        run.status = 1;
-    } catch (const std::bad_alloc&) {
-        std::fputs(kOutOfMemory, out);
-        run.status = 1;
-    }
-    return std::fflush(out) == 0 && std::ferror(out) == 0;
-}
-
 }  // namespace
 
 extern "C" {
@@ -100,7 +85,10 @@ EMSCRIPTEN_KEEPALIVE Run* vantrelRun(const char* fileName, std::size_t archiveSi
         if (out == nullptr) {
             return nullptr;
         }
-        const bool written = inspect(fileName, out, *run);
+        ARCHIVE archive;
+        const Outcome outcome = inspect(FilePtr(std::fopen(fileName, "rb")), archive, out);
+        run->status = outcome.status;
+        const bool written = outcome.status == 0 || outcome.message != nullptr;
         const bool closed = std::fclose(out) == 0;
         if (!written || !closed) {
             return nullptr;

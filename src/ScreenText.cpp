@@ -1,0 +1,96 @@
+#include "ScreenText.h"
+
+#include <cstdint>
+
+Utf8Char decodeUtf8(std::string_view bytes) {
+    const auto byte = [&](std::size_t index) { return static_cast<std::uint8_t>(bytes[index]); };
+    const std::uint8_t lead = byte(0);
+    std::size_t length = 0;
+    char32_t character = 0;
+    char32_t least = 0;  // the smallest character of that length: no overlong forms
+    if (lead < 0x80U) {
+        return {1, lead};
+    }
+    if (lead >= 0xC2U && lead <= 0xDFU) {
+        length = 2;
+        character = lead & 0x1FU;
+        least = 0x80;
+    } else if (lead >= 0xE0U && lead <= 0xEFU) {
+        length = 3;
+        character = lead & 0x0FU;
+        least = 0x800;
+    } else if (lead >= 0xF0U && lead <= 0xF4U) {
+        length = 4;
+        character = lead & 0x07U;
+        least = 0x10000;
+    } else {
+        return {};
+    }
+    if (bytes.size() < length) {
+        return {};
+    }
+    for (std::size_t index = 1; index < length; ++index) {
+        if ((byte(index) & 0xC0U) != 0x80U) {
+            return {};
+        }
+        character = (character << 6U) | (byte(index) & 0x3FU);
+    }
+    const bool surrogate = character >= 0xD800 && character <= 0xDFFF;
+    if (character < least || character > 0x10FFFF || surrogate) {
+        return {};
+    }
+    return {length, character};
+}
+
+bool isHiddenCharacter(char32_t character) {
+    return character < 0x20 || (character >= 0x7F && character <= 0x9F) ||
+           (character >= 0x200B && character <= 0x200F) ||
+           (character >= 0x202A && character <= 0x202E) ||
+           (character >= 0x2060 && character <= 0x2064) ||
+           (character >= 0x2066 && character <= 0x2069) || character == 0xFEFF;
+}
+
+namespace {
+
+char* putEscape(char* out, std::uint8_t byte) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    *out++ = '\\';
+    *out++ = 'x';
+    *out++ = kHex[byte >> 4U];
+    *out++ = kHex[byte & 0xFU];
+    return out;
+}
+
+}  // namespace
+
+char* putScreenName(std::string_view name, bool utf8, char* out) {
+    std::size_t next = 0;
+    while (next < name.size()) {
+        const auto byte = static_cast<std::uint8_t>(name[next]);
+        if (byte == '\\') {
+            *out++ = '\\';
+            *out++ = '\\';
+            ++next;
+            continue;
+        }
+        // Printable ASCII, the common case, needs no decoding.
+        if (byte >= 0x20U && byte < 0x7FU) {
+            *out++ = name[next++];
+            continue;
+        }
+        const Utf8Char decoded = utf8 && byte >= 0x80U ? decodeUtf8(name.substr(next)) : Utf8Char{};
+        if (decoded.length == 0 || isHiddenCharacter(decoded.character)) {
+            // Each byte of a hidden character, or one byte that starts none.
+            const std::size_t count = decoded.length == 0 ? 1 : decoded.length;
+            for (std::size_t index = 0; index < count; ++index) {
+                out = putEscape(out, static_cast<std::uint8_t>(name[next + index]));
+            }
+            next += count;
+            continue;
+        }
+        for (std::size_t index = 0; index < decoded.length; ++index) {
+            *out++ = name[next++];
+        }
+    }
+    return out;
+}
