@@ -192,7 +192,7 @@ std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t>
     return table;
 }
 
-bool getBank(const std::vector<BNKHEAD>& table, std::FILE* out) {
+bool getBank(const std::vector<BNKHEAD>& table, std::FILE* out, NameForm nameForm) {
     std::fputs("\nRETURNING FROM FUNCTION\n", out);
 
     std::vector<BANK> banks;
@@ -200,7 +200,7 @@ bool getBank(const std::vector<BNKHEAD>& table, std::FILE* out) {
     ListingBuffer listing;
     listing.out = out;
     listing.text = newBlock<char>(kListingBufferSize);
-    listing.nameForm = nameFormFor(out);
+    listing.nameForm = nameForm;
     for (const BNKHEAD& record : table) {
         banks.push_back(BANK{record, nullptr});
         printBankHeader(banks.back().header, listing);

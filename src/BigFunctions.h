@@ -85,9 +85,9 @@ std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t>
                                    ArchiveStream& input, NameStore& names);
 
 // Lists a table that has been read whole: the trace line, then every bank's
-// block, in table order. Returns false when the listing could not all be
-// written.
-bool getBank(const std::vector<BNKHEAD>& table, std::FILE* out);
+// block, in table order, each name in nameForm (the console asks
+// nameFormFor(out)). Returns false when the listing could not all be written.
+bool getBank(const std::vector<BNKHEAD>& table, std::FILE* out, NameForm nameForm);
 
 // Listing text gathered in one large block and written out whenever another
 // bank's block might not fit, so a long listing costs few writes.

@@ -21,7 +21,7 @@ bool unpack(FilePtr file, ARCHIVE& archive, std::FILE* report) {
         }
     }
     archive.table = getBankHeader(archive.header.bnkAddr, buf, input, archive.names);
-    return report == nullptr || getBank(archive.table, report);
+    return report == nullptr || getBank(archive.table, report, nameFormFor(report));
 }
 
 Outcome inspect(FilePtr file, ARCHIVE& archive, std::FILE* report) {
