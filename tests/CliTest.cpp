@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -729,6 +730,68 @@ TEST(Cli, ReadErrorInsideTheTypedLineIsNoName) {
     const auto result = fixture::runProgram(VANTREL_EXE, "", options);
     close(terminal);
     EXPECT_EQ(result.out, kPrompt + "IO Error: Wrong file name?");
+    EXPECT_EQ(result.status, 1);
+}
+
+// Files in procfs, sysfs and some FUSE file systems report a size of 0
+// whatever they hold. Such a file is read forward, as a pipe is, and lists as
+// the same bytes do from an ordinary file: here /proc/PID/cmdline of a
+// process whose arguments are an archive's bytes.
+TEST(Cli, FileWhoseSizeReadsAsZeroIsReadForward) {
+    fixture::ArchiveSpec plan;
+    plan.banks = {{"first", 1, 2, 3, 4, 5}, {"second", 6, 7, 8, 9, 10}};
+    const std::string bytes = fixture::buildArchive(plan);
+    ASSERT_EQ(bytes.back(), '\0') << "the arguments end with the archive's last byte";
+    std::vector<std::string> pieces;  // the bytes between the NULs
+    for (std::size_t start = 0; start < bytes.size();) {
+        const auto end = bytes.find('\0', start);
+        pieces.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    std::vector<char*> argv;
+    for (auto& piece : pieces) {
+        argv.push_back(piece.data());
+    }
+    argv.push_back(nullptr);
+    std::array<int, 2> hold{};
+    ASSERT_EQ(pipe(hold.data()), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        dup2(hold[0], STDIN_FILENO);
+        close(hold[1]);
+        execv(VANTREL_HOLD_EXE, argv.data());
+        _exit(127);
+    }
+    close(hold[0]);
+    const std::string proc = "/proc/" + std::to_string(holder) + "/cmdline";
+    struct stat about {};
+    const bool zero = stat(proc.c_str(), &about) == 0 && about.st_size == 0;
+    std::string served;
+    // The process may still be on its way to its own arguments.
+    for (int tries = 0; tries < 500 && served != bytes; ++tries) {
+        served = fixture::readFile(proc);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const auto result = fixture::runProgram(VANTREL_EXE, proc + "\n");
+    close(hold[1]);
+    waitpid(holder, nullptr, 0);
+
+    ASSERT_TRUE(zero) << proc << " does not report a size of 0";
+    ASSERT_EQ(served, bytes);
+    EXPECT_EQ(result.out, kPrompt + listing(plan));
+    EXPECT_EQ(result.status, 0);
+}
+
+// A read that fails for good (here EPERM, below EINTR among the error
+// numbers) ends the reading at once: it is never tried again.
+TEST(Cli, ReadErrorOtherThanAnInterruptionEndsTheRead) {
+    struct stat about {};
+    if (stat("/dev/fuse", &about) != 0) {
+        GTEST_SKIP() << "no /dev/fuse, whose reads fail with EPERM";
+    }
+    const auto result = fixture::runProgram(VANTREL_EXE, "/dev/fuse\n");
+    EXPECT_EQ(result.out, kPrompt + "IO Error");
     EXPECT_EQ(result.status, 1);
 }
 
