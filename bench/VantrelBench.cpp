@@ -188,6 +188,58 @@ std::string machineLoad() {
            " processors";
 }
 
+// vantrel-list's two forms beside the console on the same archive and output,
+// run in turn so that each trio sees the same load. The text form prints the
+// console's report; the JSON form writes more bytes and escapes every name.
+constexpr double kMaxListTextVsConsole = 1.1;
+constexpr double kMaxListJsonVsConsole = 1.5;
+
+void compareLister(const std::string& program, const std::string& lister, const std::string& dir,
+                   const Archive& archive, const Output& output, Targets& targets) {
+    fixture::RunOptions options;
+    options.workDir = dir;
+    options.stdoutPath = output.path;
+    Subject console{program, archive.file + "\n", options, 1, {}, 0};
+    Subject text{lister, "", options, 1, {}, 0};
+    text.options.args = {archive.file};
+    Subject json{lister, "", options, 1, {}, 0};
+    json.options.args = {"--json", archive.file};
+    for (int round = 0; round <= kRounds; ++round) {
+        for (Subject* subject : {&console, &text, &json}) {
+            runOnce(*subject);
+        }
+        if (round == 0) {  // the warm-up
+            console.seconds.clear();
+            text.seconds.clear();
+            json.seconds.clear();
+        }
+    }
+    std::printf("\nvantrel-list beside vantrel: %d banks to %s\n", archive.banks,
+                output.label.c_str());
+    std::printf("%14s %9s %9s %10s\n", "", "median", "vs vantrel", "peak RSS");
+    for (const Subject* subject : {&console, &text, &json}) {
+        std::printf("%14s %7.2fms %9.2fx %8.1fMiB\n",
+                    subject == &console ? "vantrel"
+                    : subject == &text  ? "list text"
+                                        : "list --json",
+                    median(subject->seconds) * 1e3, medianRatio(subject->seconds, console.seconds),
+                    toMiB(subject->peakRssKiB));
+    }
+    const std::string where = std::to_string(archive.banks) + " banks to " + output.label;
+    targets.check("vantrel-list text vs vantrel, " + where,
+                  medianRatio(text.seconds, console.seconds), 0, kMaxListTextVsConsole, "x");
+    targets.check("vantrel-list --json vs vantrel, " + where,
+                  medianRatio(json.seconds, console.seconds), 0, kMaxListJsonVsConsole, "x");
+    // Both hold the same records as the console; the JSON form's block is
+    // the only thing more.
+    for (const Subject* subject : {&text, &json}) {
+        targets.check(std::string(subject == &text ? "text" : "--json") +
+                          " peak memory beyond vantrel's, " + where,
+                      toMiB(subject->peakRssKiB - console.peakRssKiB), 0, 1, " MiB");
+    }
+    targets.print();
+}
+
 }  // namespace
 
 // vantrel-bench [PROGRAM]: PROGRAM (by default the vantrel built beside this)
@@ -301,6 +353,9 @@ int main(int argc, char** argv) {
             }
         }
         targets.print();
+    }
+    for (const auto& output : outputs) {
+        compareLister(program, VANTREL_LIST_EXE, dir, archives.back(), output, targets);
     }
     std::printf("\n%s\n", targets.allMet ? "every target met" : "some targets MISSED (above)");
     return 0;
