@@ -193,6 +193,8 @@ std::string machineLoad() {
 // console's report; the JSON form writes more bytes and escapes every name.
 constexpr double kMaxListTextVsConsole = 1.1;
 constexpr double kMaxListJsonVsConsole = 1.5;
+// Less memory than the console's is no fault.
+constexpr double kNoLowerBound = 1e9;
 
 void compareLister(const std::string& program, const std::string& lister, const std::string& dir,
                    const Archive& archive, const Output& output, Targets& targets) {
@@ -235,7 +237,7 @@ void compareLister(const std::string& program, const std::string& lister, const 
     for (const Subject* subject : {&text, &json}) {
         targets.check(std::string(subject == &text ? "text" : "--json") +
                           " peak memory beyond vantrel's, " + where,
-                      toMiB(subject->peakRssKiB - console.peakRssKiB), 0, 1, " MiB");
+                      toMiB(subject->peakRssKiB - console.peakRssKiB), -kNoLowerBound, 1, " MiB");
     }
     targets.print();
 }
