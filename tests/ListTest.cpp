@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ArchiveBuilder.h"
@@ -306,6 +308,44 @@ TEST(ListJson, ShowsEachFailureAndListsTheRest) {
               "vantrel-list: damaged.big: IO Error: Bank table is truncated\n"
               "vantrel-list: missing.big: IO Error: Wrong file name?\n"
               "vantrel-list: text.txt: Error: Wrong File Type!\n");
+}
+
+// "-" from a real pipe, which cannot be positioned: a table far past the
+// header is reached by reading forward, and the archive after it too.
+TEST(List, StandardInputFromAPipeIsReadForward) {
+    fixture::ArchiveSpec plan;
+    plan.gap = 200000;
+    plan.banks = {{"far", 1, 2, 3, 4, 5}, {"away", 6, 7, 8, 9, 10}};
+    const std::string bytes = fixture::buildArchive(plan);
+    for (const bool json : {false, true}) {
+        std::array<int, 2> ends{};
+        ASSERT_EQ(pipe(ends.data()), 0);
+        std::thread writer([&] {
+            for (std::size_t done = 0; done < bytes.size();) {
+                const auto wrote = write(ends[1], bytes.data() + done, bytes.size() - done);
+                if (wrote <= 0) {
+                    break;
+                }
+                done += static_cast<std::size_t>(wrote);
+            }
+            close(ends[1]);
+        });
+        const Files files;
+        fixture::RunOptions options;
+        options.workDir = files.dir.path;
+        options.args =
+            json ? std::vector<std::string>{"--json", "-"} : std::vector<std::string>{"-"};
+        options.stdinFd = ends[0];
+        const auto run = fixture::runProgram(VANTREL_LIST_EXE, "", options);
+        writer.join();
+        close(ends[0]);
+        EXPECT_EQ(run.status, 0) << run.err;
+        if (json) {
+            EXPECT_EQ(parsed(run.out), parsedPlan("-", plan));
+        } else {
+            EXPECT_EQ(run.out, fixture::expectedListing(plan));
+        }
+    }
 }
 
 // At a terminal, names are shown as the console shows them there: the bank's
