@@ -136,7 +136,9 @@ bool putFile(JsonBuffer& json, std::string_view file) {
     const std::size_t room = 8 * file.size() + 64;
     if (room > kJsonBufferSize) {
         flush(json);
-        JsonBuffer own{json.out, newBlock<char>(room), 0, false};
+        JsonBuffer own;
+        own.out = json.out;
+        own.text = newBlock<char>(room);
         putName(own, "file", file);
         flush(own);
         return !own.failed;
@@ -147,7 +149,10 @@ bool putFile(JsonBuffer& json, std::string_view file) {
 }
 
 JsonBuffer openBuffer(std::FILE* out) {
-    return {out, newBlock<char>(kJsonBufferSize), 0, false};
+    JsonBuffer json;
+    json.out = out;
+    json.text = newBlock<char>(kJsonBufferSize);
+    return json;
 }
 
 }  // namespace

@@ -239,12 +239,9 @@ fixture::ArchiveSpec hostilePlan() {
         "lone\x80 and \xc3",
         "surrogate\xed\xa0\x80",
         "overlong\xc0\xaf",
-        "c1\xc2\x9b"
-        "31m\xc2\x8d",
-        "raw\x9b"
-        "2J",
-        "invoice\xe2\x80\xae"
-        "gnp.exe",
+        "c1\xc2\x9b\x33\x31m\xc2\x8d",  // U+009B "31m", U+008D
+        "raw\x9b\x32J",                 // 9B "2J"
+        "invoice\xe2\x80\xaegnp.exe",
         "zero\xe2\x80\x8b\xef\xbb\xbf\xe2\x81\xa6",
         "line\r\nbreak\x1b[2J\x07\x7f",
         "quote\"back\\slash/",
