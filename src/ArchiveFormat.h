@@ -24,6 +24,7 @@ inline constexpr std::size_t kCountSize = 4;
 // Of a name, at most 50 bytes are kept.
 inline constexpr std::size_t kMaxNameChars = 50;
 inline constexpr std::size_t kNameFieldSize = kMaxNameChars + 1;
+inline constexpr std::size_t kTerminatorSize = 1;
 inline constexpr std::size_t kSkippedSize = 1;
 inline constexpr std::size_t kBankFieldsSize = 20;
 inline constexpr std::size_t kIdOffset = 0;
@@ -31,8 +32,7 @@ inline constexpr std::size_t kNumEntriesOffset = 4;
 inline constexpr std::size_t kIndexStartOffset = 8;
 inline constexpr std::size_t kIndexSizeOffset = 12;
 inline constexpr std::size_t kBlockSizeOffset = 16;
+// The fields stand this far past the name's last character.
+inline constexpr std::size_t kFieldsAfterName = kTerminatorSize + kSkippedSize;
 // An entry with an empty name: terminator, skipped byte, fields.
-inline constexpr std::size_t kMinBankEntrySize = 1 + kSkippedSize + kBankFieldsSize;
-
-// The scratch block that the header and each bank's fields pass through.
-inline constexpr std::size_t kScratchSize = 50000;
+inline constexpr std::size_t kMinBankEntrySize = kFieldsAfterName + kBankFieldsSize;

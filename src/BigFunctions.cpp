@@ -125,7 +125,7 @@ bool readEntryInPlace(ArchiveStream& input, NameStore& names, BNKHEAD& bank) {
     name[kept] = '\0';
     commitName(names, name, kept + 1);
     bank.bnkName = name.data();
-    decodeFields(bytes.subspan(length + 2, kBankFieldsSize), bank);
+    decodeFields(bytes.subspan(length + kFieldsAfterName, kBankFieldsSize), bank);
     skipBytes(input, length + kMinBankEntrySize);
     return true;
 }

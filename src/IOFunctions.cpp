@@ -107,7 +107,7 @@ std::optional<std::size_t> fReadS(ArchiveStream& input, std::span<char> str, std
         input.next += length;
         if (zero != nullptr) {
             str[kept] = '\0';
-            std::array<std::uint8_t, 2> terminatorAndSkipped{};
+            std::array<std::uint8_t, kFieldsAfterName> terminatorAndSkipped{};
             if (!readBytes(input, terminatorAndSkipped)) {
                 return std::nullopt;
             }

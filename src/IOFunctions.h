@@ -13,6 +13,9 @@
 #include "ArchiveFormat.h"
 #include "Errors.h"
 
+// The scratch block that the header and each bank's fields pass through.
+inline constexpr std::size_t kScratchSize = 50000;
+
 // A heap block whose bytes are left unset: each block of the program is
 // written before it is read, so the zero fill a std::vector does is skipped.
 template <typename T>
