@@ -21,7 +21,17 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kUsageStart = "Usage: vantrel-list [--json] [--] FILE...\n";
+const std::string kUsage =
+    "Usage: vantrel-list [--json] [--] FILE...\n"
+    "List the header and the bank table of each BIGB archive FILE.\n"
+    "With FILE -, read the archive from standard input.\n"
+    "\n"
+    "  --json     one JSON object per FILE, on one line each\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every FILE was listed, 1 when any could not be\n"
+    "listed or the output could not be written, 2 for a wrong command line.\n";
 
 // A working directory holding the sample, a damaged archive and a file that
 // is no archive.
@@ -34,6 +44,9 @@ struct Files {
         damaged.banks = {{"only", 1, 2, 3, 4, 5}};
         fixture::writeFile(dir.path + "/damaged.big", fixture::buildArchive(damaged));
         fixture::writeFile(dir.path + "/text.txt", "not an archive at all");
+        fixture::ArchiveSpec names;
+        names.banks = {{"caf\xe9\x1b", 1, -2, 3, -4, 5}};
+        fixture::writeFile(dir.path + "/names.big", fixture::buildArchive(names));
     }
 };
 
@@ -69,11 +82,11 @@ TEST_P(ListOptions, UsageGoesWhereItBelongs) {
     const auto run = list(files, c.args);
     EXPECT_EQ(run.status, c.status);
     if (c.usageOnStdout) {
-        EXPECT_TRUE(run.out.starts_with(kUsageStart)) << run.out;
+        EXPECT_EQ(run.out, kUsage);
         EXPECT_EQ(run.err, "");
     } else {
         EXPECT_EQ(run.out, "");
-        EXPECT_TRUE(run.err.starts_with(kUsageStart)) << run.err;
+        EXPECT_EQ(run.err, kUsage);
     }
 }
 
@@ -282,8 +295,8 @@ TEST(ListJson, ScriptsGetTheExactBytesAndNoRawControls) {
 TEST(ListJson, ShowsEachFailureAndListsTheRest) {
     const Files files;
     const std::string sampleBytes = fixture::buildArchive(fixture::sampleSpec());
-    const auto run =
-        list(files, {"--json", "damaged.big", "-", "missing.big", "text.txt"}, sampleBytes);
+    const auto run = list(
+        files, {"--json", "damaged.big", "-", "missing.big", "text.txt", "names.big"}, sampleBytes);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
               R"({"file": "damaged.big", "error": "IO Error: Bank table is truncated"})"
@@ -300,7 +313,12 @@ TEST(ListJson, ShowsEachFailureAndListsTheRest) {
                   R"({"file": "missing.big", "error": "IO Error: Wrong file name?"})"
                   "\n"
                   R"({"file": "text.txt", "error": "Error: Wrong File Type!"})"
-                  "\n");
+                  "\n"
+                  R"({"file": "names.big", "signature": "BIGB", "version": 1, "bank_address": 16, )"
+                  "\"unknown\": 0, \"banks\": [{\"name\": \"caf\xef\xbf\xbd\\u001b\", "
+                  R"("name_hex": "636166e91b", )"
+                  "\"id\": 1, \"entries\": -2, \"index_offset\": 3, \"index_size\": -4, "
+                  "\"block_size\": 5}]}\n");
     EXPECT_EQ(run.err,
               "vantrel-list: damaged.big: IO Error: Bank table is truncated\n"
               "vantrel-list: missing.big: IO Error: Wrong file name?\n"
@@ -355,7 +373,7 @@ TEST(List, NamesAtATerminalAreShownInTheirScreenForm) {
     fixture::writeFile(dir.path + "/" + file, fixture::buildArchive(plan));
     fixture::TerminalOptions options;
     options.workDir = dir.path;
-    options.args = {file, "missing\xc2\x9b"};
+    options.args = {file, "missing\xc2\x9b", "\x1b\x1b\x1b\x1b"};
     options.env = {{"LC_ALL", "C.UTF-8"}};
     const auto program = fixture::startOnTerminal(VANTREL_LIST_EXE, options);
     ASSERT_GE(program.pid, 0);
@@ -378,7 +396,9 @@ TEST(List, NamesAtATerminalAreShownInTheirScreenForm) {
                                 fixture::bankBlock(R"(red\x1b[31m\xe2\x80\xae)", 1, 2, 3, 5);
     EXPECT_EQ(seen, "==> " + shownFile + " <==\n" + listing + "\n==> missing\\xc2\\x9b <==\n" +
                         "IO Error: Wrong file name?\n" +
-                        "vantrel-list: missing\\xc2\\x9b: IO Error: Wrong file name?\n");
+                        "vantrel-list: missing\\xc2\\x9b: IO Error: Wrong file name?\n" +
+                        "\n==> \\x1b\\x1b\\x1b\\x1b <==\n" + "IO Error: Wrong file name?\n" +
+                        "vantrel-list: \\x1b\\x1b\\x1b\\x1b: IO Error: Wrong file name?\n");
 }
 
 }  // namespace

@@ -310,6 +310,21 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(param.param.label);
     });
 
+// A pipe whose writer closes inside the table has ended, not failed: the
+// table is truncated, as in a short file.
+TEST(ArchiveStream, PipeThatEndsInsideTheTableIsTruncated) {
+    fixture::ArchiveSpec plan;
+    plan.banks = {{"first", 1, 2, 3, 4, 5}, {"second", 6, 7, 8, 9, 10}};
+    FailingDevice device{fixture::buildArchive(plan).substr(0, 16 + 4 + 30), SIZE_MAX};
+    cookie_io_functions_t functions{};
+    functions.read = deviceRead;
+    FilePtr file(fopencookie(&device, "rb", functions));
+    ASSERT_NE(file, nullptr);
+    const auto listed = listArchive(std::move(file));
+    EXPECT_EQ(listed.report, fixture::headerLines(1, 16, 0));
+    EXPECT_EQ(listed.message, "IO Error: Bank table is truncated");
+}
+
 // Read system calls this process has made so far.
 std::uint64_t readCalls() {
     std::ifstream io("/proc/self/io");

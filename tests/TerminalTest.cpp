@@ -114,8 +114,26 @@ TEST(Terminal, PromptShowsBeforeInputAndTheSampleIsListed) {
 struct ScreenName {
     std::string stored;
     std::string utf8;   // at a UTF-8 terminal
-    std::string bytes;  // at a terminal whose locale is not UTF-8
+    std::string bytes;  // at a terminal whose locale is not UTF-8; empty: see below
 };
+
+// Where the locale is not UTF-8, only printable ASCII shows as itself.
+std::string shownWithoutUtf8(const std::string& stored) {
+    std::string shown;
+    for (const char c : stored) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            shown += c;
+        } else {
+            std::array<char, 5> escape{};
+            std::snprintf(escape.data(), escape.size(), "\\x%02x", byte);
+            shown += escape.data();
+        }
+    }
+    return shown;
+}
 
 const std::vector<ScreenName>& screenNames() {
     static const std::vector<ScreenName> names = {
@@ -142,6 +160,15 @@ const std::vector<ScreenName>& screenNames() {
          R"(\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e)"},
         {"smile\xf0\x9f\x98\x80", "smile\xf0\x9f\x98\x80", R"(smile\xf0\x9f\x98\x80)"},
         {R"(dir\x41\name)", R"(dir\\x41\\name)", R"(dir\\x41\\name)"},
+        // The edges of each hidden range, and the characters just outside.
+        {"\xc2\x9f\xc2\xa0|\xe2\x80\x8a\xe2\x80\x8f\xe2\x80\x90|\xe2\x80\xa9\xe2\x80\xaa"
+         "\xe2\x80\xaf|\xe2\x81\x9f\xe2\x81\xa4\xe2\x81\xa5\xe2\x81\xa6\xe2\x81\xa9\xe2\x81\xaa",
+         "\\xc2\\x9f\xc2\xa0|\xe2\x80\x8a\\xe2\\x80\\x8f\xe2\x80\x90|\xe2\x80\xa9\\xe2\\x80\\xaa"
+         "\xe2\x80\xaf|"
+         "\xe2\x81\x9f\\xe2\\x81\\xa4\xe2\x81\xa5\\xe2\\x81\\xa6\\xe2\\x81\\xa9\xe2\x81\xaa",
+         ""},
+        // The last character there is, and the first bytes past it.
+        {"\xf4\x8f\xbf\xbf|\xf4\x90\x80\x80", "\xf4\x8f\xbf\xbf|\\xf4\\x90\\x80\\x80", ""},
         // Cut at byte 50 inside a two-byte character: its first byte is left.
         {std::string(49, 'a') + "\xc3\xa9", std::string(49, 'a') + R"(\xc3)",
          std::string(49, 'a') + R"(\xc3)"},
@@ -197,9 +224,10 @@ TEST_P(ScreenForm, NamesAreShownTrueAndHarmless) {
     const auto run = runAtTerminal(dir.path, typed, c.env);
     EXPECT_EQ(run.status, 0);
     const std::string expected =
-        c.utf8
-            ? screenListing([](const ScreenName& n) { return n.utf8; })
-            : screenListing([](const ScreenName& n) { return n.bytes.empty() ? n.utf8 : n.bytes; });
+        c.utf8 ? screenListing([](const ScreenName& n) { return n.utf8; })
+               : screenListing([](const ScreenName& n) {
+                     return n.bytes.empty() ? shownWithoutUtf8(n.stored.substr(0, 50)) : n.bytes;
+                 });
     EXPECT_EQ(withoutCarriageReturns(run.seen), kPrompt + typed + "\n" + expected);
 }
 
