@@ -191,8 +191,14 @@ TEST(List, UnwritableOutputIsNotSuccess) {
     plan.banks.assign(3000, fixture::BankSpec{std::string(50, 'n'), 1, 2, 3, 4, 5});
     const fixture::TempDir dir;
     fixture::writeFile(dir.path + "/a.big", fixture::buildArchive(plan));
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"a.big"}, {"--json", "a.big"}, {"a.big", "a.big"}, {"--version"}}) {
+    fixture::writeFile(dir.path + "/small.big", fixture::buildArchive(fixture::sampleSpec()));
+    // A long report fails while it is written, a short one only at the last
+    // flush.
+    for (const auto& args : std::vector<std::vector<std::string>>{{"a.big"},
+                                                                  {"--json", "a.big"},
+                                                                  {"--json", "small.big"},
+                                                                  {"small.big", "small.big"},
+                                                                  {"--version"}}) {
         fixture::RunOptions options;
         options.workDir = dir.path;
         options.args = args;

@@ -64,7 +64,7 @@ struct TerminalRun {
 // Runs the real program in workDir on a fresh pseudo-terminal, types `typed`
 // once the prompt shows, and collects the screen until the program ends.
 TerminalRun runAtTerminal(const std::string& workDir, const std::string& typed,
-                          const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                          const decltype(fixture::TerminalOptions::env)& env = {}) {
     TerminalRun run;
     fixture::TerminalOptions options;
     options.workDir = workDir;
@@ -206,7 +206,7 @@ std::string screenArchive(const fixture::TempDir& dir) {
 
 struct LocaleCase {
     const char* label;
-    std::vector<std::pair<std::string, std::string>> env;  // "" counts as unset
+    decltype(fixture::TerminalOptions::env) env;
     bool utf8;
 };
 
@@ -235,14 +235,21 @@ INSTANTIATE_TEST_SUITE_P(
     Locales, ScreenForm,
     testing::Values(
         LocaleCase{"utf8", {{"LC_ALL", "C.UTF-8"}}, true},
+        LocaleCase{"utf8_from_lang",
+                   {{"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LANG", "en_US.utf8"}},
+                   true},
+        // A variable set to nothing counts as unset.
         LocaleCase{
-            "utf8_from_lang", {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "en_US.utf8"}}, true},
+            "utf8_past_empty_ones", {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "C.UTF-8"}}, true},
         // The first that is set decides, even when a later one says UTF-8.
         LocaleCase{"c", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, false},
-        LocaleCase{"latin1",
-                   {{"LC_ALL", ""}, {"LC_CTYPE", "de_DE.ISO-8859-1"}, {"LANG", "C.UTF-8"}},
-                   false},
-        LocaleCase{"none", {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", ""}}, false}),
+        LocaleCase{
+            "latin1",
+            {{"LC_ALL", std::nullopt}, {"LC_CTYPE", "de_DE.ISO-8859-1"}, {"LANG", "C.UTF-8"}},
+            false},
+        LocaleCase{"none",
+                   {{"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}, {"LANG", std::nullopt}},
+                   false}),
     [](const testing::TestParamInfo<LocaleCase>& param) { return std::string(param.param.label); });
 
 TEST(Pipe, ScreenNamesKeepTheirStoredBytes) {

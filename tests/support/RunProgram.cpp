@@ -153,10 +153,10 @@ TerminalProgram startOnTerminal(const std::string& program, const TerminalOption
             }
         }
         for (const auto& [name, value] : options.env) {
-            if (value.empty()) {
-                unsetenv(name.c_str());
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
             } else {
-                setenv(name.c_str(), value.c_str(), 1);
+                unsetenv(name.c_str());
             }
         }
         execv(program.c_str(), argv.data());

@@ -43,8 +43,8 @@ struct TerminalOptions {
     std::vector<std::string> args;  // after the program's own name
     std::string workDir = ".";
     bool raw = false;  // no echo or line editing by the terminal, as a console program sets it
-    // Set for the program alone; an empty value unsets the variable.
-    std::vector<std::pair<std::string, std::string>> env;
+    // Set for the program alone; no value unsets the variable.
+    std::vector<std::pair<std::string, std::optional<std::string>>> env;
 };
 
 TerminalProgram startOnTerminal(const std::string& program, const TerminalOptions& options = {});
