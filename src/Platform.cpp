@@ -15,8 +15,9 @@
 #endif
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include <array>
 #elif (defined(__unix__) || defined(__APPLE__)) && !defined(__EMSCRIPTEN__)
@@ -82,6 +83,7 @@ bool isTerminal(std::FILE* stream) {
 #endif
 }
 
+#if !defined(VANTREL_WINDOWS)
 namespace {
 
 // Whether a locale name ("en_US.UTF-8", "C.utf8") names UTF-8.
@@ -102,6 +104,7 @@ bool namesUtf8(std::string_view locale) {
 }
 
 }  // namespace
+#endif
 
 NameForm nameFormFor(std::FILE* stream) {
     if (!isTerminal(stream)) {
