@@ -1,8 +1,10 @@
 #include "Platform.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #if defined(_WIN32)
@@ -64,16 +66,62 @@ std::int64_t streamSize(std::FILE* stream) {
     return size;
 }
 
-bool isTerminal(std::FILE* stream) {
 #if defined(VANTREL_WINDOWS)
+namespace {
+
+// The console behind stream, or null when it has none. _isatty also holds
+// for NUL and serial ports; only a console has a mode.
+HANDLE consoleOf(std::FILE* stream) {
     const int fd = _fileno(stream);
     if (fd < 0) {
-        return false;
+        return nullptr;
     }
-    // _isatty also holds for NUL and serial ports; only a console has a mode.
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));  // NOLINT: the CRT's form
     DWORD mode = 0;
-    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 ? handle : nullptr;
+}
+
+// text, UTF-8, as UTF-16; nullopt when it is not UTF-8.
+std::optional<std::wstring> wideFromUtf8(std::string_view text) {
+    if (text.empty()) {
+        return std::wstring();
+    }
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+        return std::nullopt;
+    }
+    const auto bytes = static_cast<int>(text.size());
+    const int units =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, nullptr, 0);
+    if (units <= 0) {
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, wide.data(), units);
+    return wide;
+}
+
+// wide as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf8FromWide(std::wstring_view wide) {
+    if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX) / 4) {
+        return {};
+    }
+    const auto units = static_cast<int>(wide.size());
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) {
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, text.data(), bytes, nullptr, nullptr);
+    return text;
+}
+
+}  // namespace
+#endif
+
+bool isTerminal(std::FILE* stream) {
+#if defined(VANTREL_WINDOWS)
+    return consoleOf(stream) != nullptr;
 #elif defined(VANTREL_POSIX)
     const int fd = fileno(stream);
     return fd >= 0 && isatty(fd) != 0;
@@ -127,6 +175,37 @@ bool writeText(std::FILE* stream, const char* data, std::size_t size) {
     return std::fwrite(data, 1, size, stream) == size;
 }
 
+char* readLine(char* line, int size, std::FILE* stream) {
+#if defined(VANTREL_WINDOWS)
+    if (const HANDLE console = consoleOf(stream)) {
+        // Every UTF-16 unit gives at least one byte of UTF-8, so size units
+        // give the size - 1 bytes kept, even when a character of two units
+        // ends them. The rest of the line is left unread, as fgets leaves it.
+        std::array<wchar_t, 64> typed{};
+        if (size < 1) {
+            return nullptr;
+        }
+        const auto wanted = std::min(static_cast<std::size_t>(size), typed.size());
+        DWORD got = 0;
+        if (ReadConsoleW(console, typed.data(), static_cast<DWORD>(wanted), &got, nullptr) == 0 ||
+            got == 0) {
+            return nullptr;
+        }
+        const std::wstring_view units(typed.data(), got);
+        const auto end = units.find_first_of(L"\r\n");
+        std::string text = utf8FromWide(units.substr(0, end));
+        if (end != std::wstring_view::npos) {
+            text += '\n';
+        }
+        text.resize(std::min(text.size(), static_cast<std::size_t>(size) - 1));
+        std::copy(text.begin(), text.end(), line);
+        line[text.size()] = '\0';
+        return line;
+    }
+#endif
+    return std::fgets(line, size, stream);
+}
+
 ReadResult readAvailable(std::FILE* stream, std::uint8_t* data, std::size_t room,
                          std::size_t needed) {
 #if defined(VANTREL_WINDOWS)
@@ -157,47 +236,10 @@ ReadResult readAvailable(std::FILE* stream, std::uint8_t* data, std::size_t room
     return {got, got < needed && std::ferror(stream) != 0};
 }
 
-#if defined(VANTREL_WINDOWS)
-namespace {
-
-// name, UTF-8, as UTF-16; empty when it is not UTF-8.
-std::wstring wideFromUtf8(const char* name) {
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
-    if (units <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide.data(), units);
-    wide.resize(static_cast<std::size_t>(units - 1));
-    return wide;
-}
-
-std::string utf8FromWide(const wchar_t* wide) {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) {
-        return {};
-    }
-    std::string text(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), bytes, nullptr, nullptr);
-    text.resize(static_cast<std::size_t>(bytes - 1));
-    return text;
-}
-
-}  // namespace
-#endif
-
 std::FILE* openTypedName(const char* fileName) {
 #if defined(VANTREL_WINDOWS)
-    DWORD mode = 0;
-    if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0) {
-        // The name holds at most 28 bytes, so at most 28 UTF-16 units.
-        std::array<wchar_t, 64> wide{};
-        const int units = MultiByteToWideChar(GetConsoleCP(), 0, fileName, -1, wide.data(),
-                                              static_cast<int>(wide.size()));
-        if (units <= 0) {
-            return nullptr;
-        }
-        return _wfopen(wide.data(), L"rb");
+    if (const auto wide = wideFromUtf8(fileName)) {
+        return _wfopen(wide->c_str(), L"rb");
     }
 #endif
     return std::fopen(fileName, "rb");
@@ -205,11 +247,8 @@ std::FILE* openTypedName(const char* fileName) {
 
 std::FILE* openArgument(const char* fileName) {
 #if defined(VANTREL_WINDOWS)
-    const std::wstring wide = wideFromUtf8(fileName);
-    if (wide.empty()) {
-        return nullptr;
-    }
-    return _wfopen(wide.c_str(), L"rb");
+    const auto wide = wideFromUtf8(fileName);
+    return wide ? _wfopen(wide->c_str(), L"rb") : nullptr;
 #else
     return std::fopen(fileName, "rb");
 #endif

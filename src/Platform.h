@@ -1,6 +1,7 @@
 // What the host decides, in one place: 64-bit file positions, whether a
-// stream is a terminal and how names show there, a read that returns what a
-// pipe holds, how a typed or given name is opened, and the command line.
+// stream is a terminal and how names show there, how report text is written,
+// how the typed line is read, a read that returns what a pipe holds, how a
+// typed or given name is opened, and the command line.
 // Platform.cpp defines each for Windows and for POSIX systems, with the
 // standard C++ form beside them, which every other host gets (the page's
 // WebAssembly among them), so the readers above this never change.
@@ -38,6 +39,13 @@ NameForm nameFormFor(std::FILE* stream);
 // not all be written.
 bool writeText(std::FILE* stream, const char* data, std::size_t size);
 
+// Reads a line from stream as std::fgets does: at most size - 1 bytes, up to
+// and including its LF, then a terminator; null when nothing could be read.
+// At a Windows console the line is read as the characters typed (UTF-16),
+// whatever the console's code page, and given as UTF-8, its CR LF as LF, so
+// that the bytes counted are those a UTF-8 terminal gives elsewhere.
+char* readLine(char* line, int size, std::FILE* stream);
+
 struct ReadResult {
     std::size_t count = 0;  // 0 at end of stream
     bool failed = false;    // a device error
@@ -51,10 +59,11 @@ struct ReadResult {
 ReadResult readAvailable(std::FILE* stream, std::uint8_t* data, std::size_t room,
                          std::size_t needed);
 
-// Opens the typed fileName for reading as bytes. On Windows a name typed at
-// the console arrives in the console's input code page, and fopen would read
-// it in the ANSI code page: it is opened as the characters typed instead.
-// A name from a pipe or a file is opened as its bytes, as everywhere else.
+// Opens the typed fileName for reading as bytes. On Windows a name that is
+// valid UTF-8 (as a name typed at the console is, see readLine, unless the
+// limit on its length cut a character) is opened as the characters it
+// encodes; any other name is opened as bytes in the ANSI code page, as the C
+// library opens it. Elsewhere a name is its bytes.
 std::FILE* openTypedName(const char* fileName);
 
 // Opens a name given on the command line (UTF-8 on Windows, see
