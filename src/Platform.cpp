@@ -116,6 +116,39 @@ std::string utf8FromWide(std::wstring_view wide) {
     return text;
 }
 
+// Writes UTF-8 text to a console as its characters. What the C library holds
+// for the stream goes first.
+bool writeConsole(HANDLE console, std::FILE* stream, const char* data, std::size_t size) {
+    if (std::fflush(stream) != 0) {
+        return false;
+    }
+    if (size == 0) {
+        return true;
+    }
+    if (size > static_cast<std::size_t>(INT_MAX)) {
+        return false;
+    }
+    // The screen form leaves only whole, valid characters; a stray byte
+    // would show as U+FFFD.
+    const auto bytes = static_cast<int>(size);
+    const int units = MultiByteToWideChar(CP_UTF8, 0, data, bytes, nullptr, 0);
+    if (units <= 0) {
+        return false;
+    }
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, data, bytes, wide.data(), units);
+    for (std::size_t done = 0; done < wide.size();) {
+        DWORD written = 0;
+        if (WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(wide.size() - done),
+                          &written, nullptr) == 0 ||
+            written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
 }  // namespace
 #endif
 
@@ -172,6 +205,11 @@ NameForm nameFormFor(std::FILE* stream) {
 }
 
 bool writeText(std::FILE* stream, const char* data, std::size_t size) {
+#if defined(VANTREL_WINDOWS)
+    if (const HANDLE console = consoleOf(stream)) {
+        return writeConsole(console, stream, data, size);
+    }
+#endif
     return std::fwrite(data, 1, size, stream) == size;
 }
 

@@ -31,12 +31,14 @@ enum class NameForm : std::uint8_t { kStored, kScreenUtf8, kScreenBytes };
 
 // Names go to a pipe or a file as stored. A terminal shows UTF-8 where its
 // locale says so: the first of LC_ALL, LC_CTYPE and LANG that is set names a
-// UTF-8 character set. A Windows console is written as UTF-16, so it shows
-// every character.
+// UTF-8 character set. A Windows console is written as UTF-16 (writeText), so
+// it shows every character.
 NameForm nameFormFor(std::FILE* stream);
 
 // Writes size bytes of report text to stream. Returns false when they could
-// not all be written.
+// not all be written. At a Windows console the text is UTF-8 and is written
+// as its characters (UTF-16), whatever the console's code page. To a pipe or
+// a file it goes through the C library.
 bool writeText(std::FILE* stream, const char* data, std::size_t size);
 
 // Reads a line from stream as std::fgets does: at most size - 1 bytes, up to
