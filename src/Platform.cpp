@@ -213,6 +213,29 @@ bool writeText(std::FILE* stream, const char* data, std::size_t size) {
     return std::fwrite(data, 1, size, stream) == size;
 }
 
+bool writeBytes(std::FILE* stream, const char* data, std::size_t size) {
+#if defined(VANTREL_WINDOWS)
+    if (const HANDLE console = consoleOf(stream)) {
+        return writeConsole(console, stream, data, size);
+    }
+    // Past text mode, for these bytes alone: what the stream holds goes out
+    // first, in its own mode.
+    const int fd = _fileno(stream);
+    if (fd >= 0) {
+        if (std::fflush(stream) != 0) {
+            return false;
+        }
+        const int mode = _setmode(fd, _O_BINARY);
+        const bool written = std::fwrite(data, 1, size, stream) == size && std::fflush(stream) == 0;
+        if (mode != -1) {
+            _setmode(fd, mode);
+        }
+        return written;
+    }
+#endif
+    return std::fwrite(data, 1, size, stream) == size;
+}
+
 char* readLine(char* line, int size, std::FILE* stream) {
 #if defined(VANTREL_WINDOWS)
     if (const HANDLE console = consoleOf(stream)) {

@@ -38,8 +38,22 @@ NameForm nameFormFor(std::FILE* stream);
 // Writes size bytes of report text to stream. Returns false when they could
 // not all be written. At a Windows console the text is UTF-8 and is written
 // as its characters (UTF-16), whatever the console's code page. To a pipe or
-// a file it goes through the C library.
+// a file it goes through the C library, whose text mode writes each LF as
+// CR LF on Windows (kTextWritesCrLf).
 bool writeText(std::FILE* stream, const char* data, std::size_t size);
+
+// The same as writeText, except that to a pipe or a file the bytes go out
+// exactly as given, LF included, on every host.
+bool writeBytes(std::FILE* stream, const char* data, std::size_t size);
+
+// Whether writeText writes an LF to a pipe or a file as CR LF: true on
+// Windows. A bank name's own LF is then written through writeBytes, so that
+// every byte of a name reaches the pipe as stored.
+#if defined(_WIN32)
+inline constexpr bool kTextWritesCrLf = true;
+#else
+inline constexpr bool kTextWritesCrLf = false;
+#endif
 
 // Reads a line from stream as std::fgets does: at most size - 1 bytes, up to
 // and including its LF, then a terminator; null when nothing could be read.
