@@ -91,7 +91,11 @@ std::FILE* openArgument(const char* fileName);
 std::FILE* openStandardInput();
 
 // The program's arguments after its name. On Windows they are taken from the
-// wide command line as UTF-8, and an argument holding * or ? is replaced by
-// the names it matches, in the order the system lists them (as a POSIX shell
-// would have done); one that matches nothing stays as given.
+// wide command line, as the characters given, and passed on as UTF-8; an
+// argument whose last part (after the last \, / or :) holds * or ? is
+// replaced by the names of the files (not folders) in its folder that match
+// that part, the folder written as given, in the order of their UTF-8 bytes.
+// There * stands for any characters, ? for one, and letters match in either
+// case, as Windows compares names. An argument that matches nothing stays as
+// given, and so cannot be opened.
 std::vector<std::string> commandLine(int argc, char** argv);
