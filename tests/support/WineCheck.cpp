@@ -1,13 +1,16 @@
-// vantrel-wine-check EXE: runs the Windows build EXE under Wine on the cases
-// below, each beside the native program on the same archive, and checks that
-// both exit alike and that the .exe prints the native text with every line
-// break a CR LF (or, where Windows differs, the text it must give there).
-// Files past 2, 4 and 5 GiB must list as they do natively, and a damaged
-// count in one must be refused in little memory. At a Wine console, a name
-// typed with a character beyond ASCII must open, and a bank name's control
-// bytes must show as text. When a sample.big lies beside EXE, as in the
-// Windows zip, EXE also lists it from its own folder, as a user who unzipped
-// it would. Exits 1 when any case differs or Wine is missing.
+// vantrel-wine-check EXE: runs the Windows build EXE (vantrel.exe) under
+// Wine on the cases below, each beside the native program on the same files,
+// and checks that both exit alike and that the .exe prints the native text
+// with every line break of the report a CR LF and each byte of a bank name as
+// stored (or, where Windows differs, the text it must give there). Files past
+// 2, 4 and 5 GiB must list as they do natively, and a damaged count in one
+// must be refused in little memory. A name typed through a pipe opens as
+// UTF-8 when it is UTF-8, and in the ANSI code page otherwise. At a Wine
+// console, at several code pages, a name typed beyond ASCII must open, and
+// bank names must show as their characters, their control bytes as text.
+// When a sample.big lies beside EXE, as in the Windows zip, EXE also lists it
+// from its own folder, as a user who unzipped it would. Exits 1 when any case
+// differs or Wine is missing.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -74,6 +77,14 @@ void report(Tally& tally, const std::string& label, const Verdict& verdict) {
 
 const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
 
+// Names beyond ASCII, as UTF-8: in code pages 1252 and 850, in 1252 alone,
+// in 932 alone, and beyond UTF-16's first plane.
+const std::string kCafe = "caf\xC3\xA9.big";
+const std::string kStrasse = "stra\xC3\x9F\x65.big";
+const std::string kEuro = "\xE2\x82\xACuro.big";
+const std::string kJapanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.big";
+const std::string kEmoji = "\xF0\x9F\x98\x80.big";
+
 std::optional<std::string> onPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     std::string dirs = path != nullptr ? path : "";
@@ -97,6 +108,28 @@ std::string withCrLf(const std::string& text) {
         }
         out += c;
     }
+    return out;
+}
+
+// The native report as Windows must write it to a pipe: each line break a
+// CR LF, but the bytes of the named bank names as stored.
+std::string windowsText(const std::string& text, const std::vector<std::string>& storedNames) {
+    std::string out = withCrLf(text);
+    for (const auto& name : storedNames) {
+        const std::string translated = "Bank Name: " + withCrLf(name) + "\r\n";
+        const std::string stored = "Bank Name: " + name + "\r\n";
+        for (auto at = out.find(translated); at != std::string::npos;
+             at = out.find(translated, at + stored.size())) {
+            out.replace(at, translated.size(), stored);
+        }
+    }
+    return out;
+}
+
+// A Windows path for an absolute one, through Wine's drive Z:, which is /.
+std::string windowsPath(const std::string& path) {
+    std::string out = "Z:" + path;
+    std::replace(out.begin(), out.end(), '/', '\\');
     return out;
 }
 
@@ -151,6 +184,21 @@ std::string sampleBytes() {
     return fixture::buildArchive(fixture::sampleSpec());
 }
 
+// Bank names with bytes that text mode would change: CR LF and an LF alone,
+// and the old end-of-file character 0x1A.
+const std::vector<std::string> kLineBreakNames = {"cr\r\nlf", "lf\nalone"};
+
+std::string lineBreakArchive() {
+    fixture::ArchiveSpec plan;
+    plan.banks = {{kLineBreakNames[0], 1, 2, 3, 4, 5},
+                  {"eof\x1A"
+                   "after",
+                   6, 7, 8, 9, 10},
+                  {"\x1A", 11, 12, 13, 14, 15},
+                  {kLineBreakNames[1], 16, 17, 18, 19, 20}};
+    return fixture::buildArchive(plan);
+}
+
 // --- vantrel.exe with its name typed through a pipe -----------------------
 
 struct TypedCase {
@@ -160,11 +208,12 @@ struct TypedCase {
     std::string typedOnWindows;  // the .exe's
     // What the .exe must print where Windows differs (line breaks as LF).
     std::optional<std::string> outOnWindows;
-    std::optional<long> mostKiB;  // the most memory the .exe may take
+    std::vector<std::string> storedNames;  // bank names that hold a line break
+    std::optional<long> mostKiB;           // the most memory the .exe may take
 };
 
 TypedCase typedName(std::string label, std::vector<File> files, const std::string& name) {
-    return {std::move(label), std::move(files), name + "\n", name + "\r\n", std::nullopt, {}};
+    return {std::move(label), std::move(files), name + "\n", name + "\r\n", std::nullopt, {}, {}};
 }
 
 // name typed natively, and onWindows at the .exe.
@@ -182,7 +231,7 @@ Verdict typedAlike(const Programs& programs, const std::string& dir, const Typed
     const auto native = fixture::runProgram(VANTREL_EXE, c.typed, options);
     options.args = {programs.exe};
     const auto windows = fixture::runProgram(programs.wine, c.typedOnWindows, options);
-    const std::string expected = withCrLf(c.outOnWindows.value_or(native.out));
+    const std::string expected = windowsText(c.outOnWindows.value_or(native.out), c.storedNames);
     Verdict verdict;
     verdict.ok = windows.status == native.status && windows.out == expected;
     std::array<char, 96> note{};
@@ -213,16 +262,10 @@ std::vector<TypedCase> typedCases() {
                             {{"abcdefghijklmnopqrstuvwx.big", fixture::buildArchive({})}},
                             "abcdefghijklmnopqrstuvwx.bigy"));
 
-    // Bytes that text-mode input would change, in names: a CR LF pair and
-    // the old end-of-file character 0x1A.
-    fixture::ArchiveSpec binary;
-    binary.banks = {{"cr\r\nlf", 1, 2, 3, 4, 5},
-                    {"eof\x1A"
-                     "after",
-                     6, 7, 8, 9, 10},
-                    {"\x1A", 11, 12, 13, 14, 15}};
-    all.push_back(
-        typedName("names_with_cr_lf_and_1a", {{"a.big", fixture::buildArchive(binary)}}, "a.big"));
+    TypedCase lineBreaks =
+        typedName("names_with_cr_lf_and_1a", {{"a.big", lineBreakArchive()}}, "a.big");
+    lineBreaks.storedNames = kLineBreakNames;
+    all.push_back(lineBreaks);
 
     fixture::ArchiveSpec many;
     for (int index = 0; index < 100000; ++index) {
@@ -245,6 +288,18 @@ std::vector<TypedCase> typedCases() {
     folder.outOnWindows = kPrompt + "\nIO Error: Wrong file name?";
     all.push_back(folder);
 
+    // A UTF-8 name through a pipe opens as UTF-8; other bytes open in the
+    // ANSI code page, 1252 here.
+    for (const auto& [label, name] :
+         std::vector<std::pair<std::string, std::string>>{{"cafe", kCafe},
+                                                          {"strasse", kStrasse},
+                                                          {"euro", kEuro},
+                                                          {"japanese", kJapanese},
+                                                          {"emoji", kEmoji}}) {
+        all.push_back(typedName("pipe_utf8_name_" + label, {{name, sampleBytes()}}, name));
+    }
+    all.push_back(
+        typedAs("pipe_name_in_code_page_1252", {{kCafe, sampleBytes()}}, kCafe, "caf\xE9.big"));
     return all;
 }
 
@@ -467,6 +522,7 @@ ConsoleRun runAtConsole(const std::string& wine, const std::vector<std::string>&
 struct ConsoleCase {
     std::string label;
     std::vector<File> files;
+    std::string codePage;             // set with chcp first; empty for Wine's default, 437
     std::string typed;                // the name typed at the prompt
     std::vector<std::string> wanted;  // texts the screen must show (no spaces)
 };
@@ -474,11 +530,20 @@ struct ConsoleCase {
 Verdict atConsole(const Programs& programs, const ConsoleCase& c) {
     const fixture::TempDir dir;
     makeFiles(dir.path, c.files);
-    const auto run = runAtConsole(programs.wine, {programs.exe}, dir.path, c.typed);
+    std::vector<std::string> args = {programs.exe};
+    std::vector<std::string> wanted = c.wanted;
+    if (!c.codePage.empty()) {
+        // The console's code page is the console's own: set in it by cmd, it
+        // holds for the program that cmd then starts there.
+        args[0] = windowsPath(args[0]);
+        args.insert(args.begin(), {"cmd", "/c", "chcp", c.codePage, "&"});
+        wanted.insert(wanted.begin(), "Activecodepage:" + c.codePage);
+    }
+    const auto run = runAtConsole(programs.wine, args, dir.path, c.typed);
     const auto text = screenText(run.screen);
     Verdict verdict;
     verdict.ok = run.status == 0;
-    for (const auto& want : c.wanted) {
+    for (const auto& want : wanted) {
         if (text.find(want) == std::string::npos) {
             verdict.ok = false;
             verdict.detail += "     wanted \"" + want + "\" on the screen\n";
@@ -489,24 +554,58 @@ Verdict atConsole(const Programs& programs, const ConsoleCase& c) {
     return verdict;
 }
 
-// At a console: the name as typed, and a bank name's control bytes.
 std::vector<ConsoleCase> consoleCases() {
     const std::string listed = "RETURNINGFROMFUNCTION";
-    fixture::ArchiveSpec crafted;
-    crafted.banks = {{"\x1B[31mRED\x07\rOVER", 1, 2, 3, 4, 5}};
-    return {{"console_name_beyond_ascii",
-             {{"caf\xC3\xA9.big", sampleBytes()}},
-             "caf\xC3\xA9.big",
-             {listed}},
-            // 28 bytes in the console's code page, where one character is one byte.
-            {"console_name_of_28_console_bytes",
-             {{"abcdefghijklmnopqrstuvw\xC3\xA9.big", sampleBytes()}},
-             "abcdefghijklmnopqrstuvw\xC3\xA9.big",
-             {listed}},
-            {"console_control_bytes_shown",
-             {{"a.big", fixture::buildArchive(crafted)}},
-             "a.big",
-             {R"(BankName:\x1b[31mRED\x07\x0dOVER)"}}};
+    // name typed at vantrel.exe's prompt, at codePage, must open fileName.
+    const auto typedAt = [&](std::string label, const std::string& fileName, std::string codePage,
+                             const std::string& name) {
+        ConsoleCase c;
+        c.label = std::move(label);
+        c.files = {{fileName, sampleBytes()}};
+        c.codePage = std::move(codePage);
+        c.typed = name;
+        c.wanted = {listed};
+        return c;
+    };
+    std::vector<ConsoleCase> all;
+    all.push_back(typedAt("console_name_beyond_ascii", kCafe, "", kCafe));
+    // The console holds the characters typed, whatever its code page can
+    // encode: at 437 and 850 neither name has a byte, at 1252 the Japanese
+    // one has none, at 932 café has none.
+    for (const std::string page : {"", "850", "1252", "932"}) {
+        const std::string at = page.empty() ? "default_code_page" : "code_page_" + page;
+        all.push_back(typedAt("console_euro_at_" + at, kEuro, page, kEuro));
+        all.push_back(typedAt("console_japanese_at_" + at, kJapanese, page, kJapanese));
+    }
+    all.push_back(typedAt("console_cafe_at_code_page_932", kCafe, "932", kCafe));
+    all.push_back(typedAt("console_emoji", kEmoji, "", kEmoji));
+    // 28 bytes of UTF-8 are taken, as a UTF-8 terminal gives them natively,
+    // whatever the console's code page counts.
+    all.push_back(typedAt("console_name_of_28_utf8_bytes", "abcdefghijklmnopqrstuv\xC3\xA9.big", "",
+                          "abcdefghijklmnopqrstuv\xC3\xA9.big"));
+    all.push_back(typedAt("console_name_of_29_utf8_bytes_cut_to_28",
+                          "abcdefghijklmnopqrstuvw\xC3\xA9.bi", "850",
+                          "abcdefghijklmnopqrstuvw\xC3\xA9.big"));
+
+    // Bank names show as their characters, and their controls and format
+    // characters (C0, C1, a right-to-left override) as escapes.
+    fixture::ArchiveSpec shown;
+    shown.banks = {{"caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC", 1, 2, 3, 4, 5},
+                   {"\x1B[31mRED\x07\rOVER", 1, 2, 3, 4, 5},
+                   {"c1\xC2\x9Bm", 1, 2, 3, 4, 5},
+                   {"rlo\xE2\x80\xAE", 1, 2, 3, 4, 5}};
+    const std::vector<std::string> shownNames = {
+        "BankName:caf\xC3\xA9\xE6\x97\xA5\xE6\x9C\xAC", R"(BankName:\x1b[31mRED\x07\x0dOVER)",
+        R"(BankName:c1\xc2\x9bm)", R"(BankName:rlo\xe2\x80\xae)"};
+    for (const std::string page : {"", "65001"}) {
+        ConsoleCase c = typedAt(page.empty() ? "console_bank_names_shown"
+                                             : "console_bank_names_shown_at_code_page_" + page,
+                                "a.big", page, "a.big");
+        c.files = {{"a.big", fixture::buildArchive(shown)}};
+        c.wanted = shownNames;
+        all.push_back(c);
+    }
+    return all;
 }
 
 }  // namespace
@@ -527,9 +626,13 @@ int main(int argc, char** argv) {
     }
     programs.wine = *wine;
     // A prefix of its own, made on the first start; Wine's messages stay out.
+    // Wine reads file names, arguments and the terminal in the locale's
+    // character set: UTF-8, as the native programs' names are. Its ANSI code
+    // page is then 1252, and its console's 437.
     const fixture::TempDir prefix;
     setenv("WINEPREFIX", prefix.path.c_str(), 1);
     setenv("WINEDEBUG", "-all", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
     const auto server = onPath("wineserver");
     const auto boot = onPath("wineboot");
     if (server && boot) {
