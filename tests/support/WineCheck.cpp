@@ -1,16 +1,19 @@
-// vantrel-wine-check EXE: runs the Windows build EXE (vantrel.exe) under
-// Wine on the cases below, each beside the native program on the same files,
-// and checks that both exit alike and that the .exe prints the native text
-// with every line break of the report a CR LF and each byte of a bank name as
-// stored (or, where Windows differs, the text it must give there). Files past
-// 2, 4 and 5 GiB must list as they do natively, and a damaged count in one
-// must be refused in little memory. A name typed through a pipe opens as
-// UTF-8 when it is UTF-8, and in the ANSI code page otherwise. At a Wine
-// console, at several code pages, a name typed beyond ASCII must open, and
-// bank names must show as their characters, their control bytes as text.
-// When a sample.big lies beside EXE, as in the Windows zip, EXE also lists it
-// from its own folder, as a user who unzipped it would. Exits 1 when any case
-// differs or Wine is missing.
+// vantrel-wine-check EXE: runs the Windows build EXE (vantrel.exe) and the
+// vantrel-list.exe beside it under Wine on the cases below, each beside the
+// native program on the same files, and checks that both exit alike and that
+// the .exe prints the native text with every line break of the report a
+// CR LF and each byte of a bank name as stored (or, where Windows differs,
+// the text it must give there); vantrel-list.exe --json must print the very
+// bytes of the native one. Files past 2, 4 and 5 GiB must list as they do
+// natively, and a damaged count in one must be refused in little memory. A
+// name typed through a pipe opens as UTF-8 when it is UTF-8, and in the ANSI
+// code page otherwise. At a Wine console, at several code pages, a name typed
+// beyond ASCII must open, and bank names must show as their characters, their
+// control bytes as text. vantrel-list.exe must open a FILE named beyond ASCII
+// and expand * and ? itself, as a POSIX shell gives the native one its
+// names. When a sample.big lies beside EXE, as in the Windows zip, EXE also
+// lists it from its own folder, as a user who unzipped it would. Exits 1 when
+// any case differs or Wine is missing.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -44,10 +47,11 @@ struct File {
     std::string bytes;
 };
 
-// Wine and the Windows program it runs.
+// Wine and the two Windows programs it runs.
 struct Programs {
     std::string wine;
-    std::string exe;
+    std::string exe;      // vantrel.exe
+    std::string listExe;  // vantrel-list.exe
 };
 
 // How one case went: its line says "ok" or "FAIL", then the note; the
@@ -522,15 +526,19 @@ ConsoleRun runAtConsole(const std::string& wine, const std::vector<std::string>&
 struct ConsoleCase {
     std::string label;
     std::vector<File> files;
-    std::string codePage;             // set with chcp first; empty for Wine's default, 437
-    std::string typed;                // the name typed at the prompt
-    std::vector<std::string> wanted;  // texts the screen must show (no spaces)
+    std::string codePage;  // set with chcp first; empty for Wine's default, 437
+    bool list = false;     // vantrel-list.exe with args, instead of vantrel.exe
+    std::vector<std::string> args;
+    std::optional<std::string> typed;  // the name typed at vantrel.exe's prompt
+    std::vector<std::string> wanted;   // texts the screen must show (no spaces)
+    int status = 0;
 };
 
 Verdict atConsole(const Programs& programs, const ConsoleCase& c) {
     const fixture::TempDir dir;
     makeFiles(dir.path, c.files);
-    std::vector<std::string> args = {programs.exe};
+    std::vector<std::string> args = {c.list ? programs.listExe : programs.exe};
+    args.insert(args.end(), c.args.begin(), c.args.end());
     std::vector<std::string> wanted = c.wanted;
     if (!c.codePage.empty()) {
         // The console's code page is the console's own: set in it by cmd, it
@@ -542,7 +550,7 @@ Verdict atConsole(const Programs& programs, const ConsoleCase& c) {
     const auto run = runAtConsole(programs.wine, args, dir.path, c.typed);
     const auto text = screenText(run.screen);
     Verdict verdict;
-    verdict.ok = run.status == 0;
+    verdict.ok = run.status == c.status;
     for (const auto& want : wanted) {
         if (text.find(want) == std::string::npos) {
             verdict.ok = false;
@@ -605,19 +613,114 @@ std::vector<ConsoleCase> consoleCases() {
         c.wanted = shownNames;
         all.push_back(c);
     }
+    // vantrel-list.exe shows FILE names and messages the same way.
+    ConsoleCase list;
+    list.label = "list_console_names_shown";
+    list.files = {{kJapanese, fixture::buildArchive(shown)}};
+    list.list = true;
+    list.args = {kJapanese, "n\xC3\xB6ne*.big"};
+    list.wanted = shownNames;
+    list.wanted.insert(list.wanted.begin(), "==>" + kJapanese + "<==");
+    list.wanted.emplace_back("vantrel-list:n\xC3\xB6ne*.big:IOError:Wrongfilename?");
+    list.status = 1;
+    all.push_back(list);
     return all;
+}
+
+// --- vantrel-list.exe beside the native vantrel-list ------------------------
+
+struct ListCase {
+    std::string label;
+    std::vector<std::string> args;        // the .exe's
+    std::vector<std::string> nativeArgs;  // what a POSIX shell would give
+    std::vector<std::string> storedNames;
+};
+
+// The files every list case runs among: archives with names beyond ASCII,
+// one that is damaged, a name whose short 8.3 form ends in .BIG, a folder
+// that * matches and a subfolder.
+std::vector<File> listFiles() {
+    return {{"a.big", sampleBytes()},
+            {"b.big", lineBreakArchive()},
+            {kCafe, fixture::damagedArchive("signature_lower_case")},
+            {kJapanese, sampleBytes()},
+            {kEmoji, sampleBytes()},
+            {"long_name.bigger", sampleBytes()},
+            {"notes.txt", "no archive"},
+            {"folder.big/", ""},
+            {"sub/", ""},
+            {"sub/X.big", sampleBytes()}};
+}
+
+std::vector<ListCase> listCases() {
+    // In the order of the names' bytes, as a shell in the C locale sorts.
+    const std::vector<std::string> allBig = {"a.big", "b.big", kCafe, kJapanese, kEmoji};
+    std::vector<ListCase> all = {
+        {"list_non_ascii_file", {kJapanese}, {kJapanese}, {}},
+        {"list_wildcard", {"*.big"}, allBig, kLineBreakNames},
+        {"list_question_mark_is_one_character",
+         {"?.big", "caf?.big"},
+         {"a.big", "b.big", kEmoji, kCafe},
+         kLineBreakNames},
+        {"list_wildcard_in_a_folder_either_case", {"sub/*.BIG"}, {"sub/X.big"}, {}},
+        // The system's own search would match long_name.bigger by its 8.3 name.
+        {"list_short_names_not_matched", {"long*.big"}, {"long*.big"}, {}},
+        {"list_pattern_matching_nothing", {"none*.big", "a.big"}, {"none*.big", "a.big"}, {}},
+    };
+    // The same in JSON, the very bytes of the native program's.
+    const auto text = all;
+    for (auto c : text) {
+        c.label += "_json";
+        c.args.insert(c.args.begin(), "--json");
+        c.nativeArgs.insert(c.nativeArgs.begin(), "--json");
+        c.storedNames.clear();
+        all.push_back(c);
+    }
+    all.push_back({"list_json_of_non_ascii_files",
+                   {"--json", kCafe, kJapanese, kEmoji},
+                   {"--json", kCafe, kJapanese, kEmoji},
+                   {}});
+    return all;
+}
+
+Verdict listAlike(const Programs& programs, const ListCase& c) {
+    const fixture::TempDir dir;
+    makeFiles(dir.path, listFiles());
+    fixture::RunOptions options;
+    options.workDir = dir.path;
+    options.args = c.nativeArgs;
+    const auto native = fixture::runProgram(VANTREL_LIST_EXE, "", options);
+    options.args = {programs.listExe};
+    options.args.insert(options.args.end(), c.args.begin(), c.args.end());
+    const auto windows = fixture::runProgram(programs.wine, "", options);
+    const bool json = c.args.front() == "--json";
+    const std::string out = json ? native.out : windowsText(native.out, c.storedNames);
+    const std::string err = withCrLf(native.err);
+    Verdict verdict;
+    verdict.ok = windows.status == native.status && windows.out == out && windows.err == err;
+    verdict.note = "status " + std::to_string(native.status);
+    verdict.detail = "     status " + std::to_string(windows.status) + " against " +
+                     std::to_string(native.status) + "\n" +
+                     (windows.out != out ? difference("output", out, windows.out) : "") +
+                     (windows.err != err ? difference("errors", err, windows.err) : "");
+    return verdict;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("usage: vantrel-wine-check EXE\n", stderr);
+        std::fputs("usage: vantrel-wine-check EXE (with vantrel-list.exe beside it)\n", stderr);
         return 2;
     }
     Programs programs;
     programs.exe = std::filesystem::absolute(argv[1]).string();
     const auto folder = std::filesystem::path(programs.exe).parent_path();
+    programs.listExe = (folder / "vantrel-list.exe").string();
+    if (!std::filesystem::exists(programs.listExe)) {
+        std::fprintf(stderr, "vantrel-wine-check: %s is missing\n", programs.listExe.c_str());
+        return 1;
+    }
     const auto wine = onPath("wine");
     if (!wine) {
         std::fputs("vantrel-wine-check: wine is missing (on Debian: apt-get install wine64)\n",
@@ -646,6 +749,9 @@ int main(int argc, char** argv) {
     report(tally, "reader_stopped_early", readerStoppedEarly(programs));
     for (const auto& c : consoleCases()) {
         report(tally, c.label, atConsole(programs, c));
+    }
+    for (const auto& c : listCases()) {
+        report(tally, c.label, listAlike(programs, c));
     }
     if (std::filesystem::exists(folder / "sample.big")) {
         report(tally, "sample_beside_the_exe",
