@@ -239,22 +239,33 @@ bool writeBytes(std::FILE* stream, const char* data, std::size_t size) {
 char* readLine(char* line, int size, std::FILE* stream) {
 #if defined(VANTREL_WINDOWS)
     if (const HANDLE console = consoleOf(stream)) {
-        // Every UTF-16 unit gives at least one byte of UTF-8, so size units
-        // give the size - 1 bytes kept, even when a character of two units
-        // ends them. The rest of the line is left unread, as fgets leaves it.
-        std::array<wchar_t, 64> typed{};
         if (size < 1) {
             return nullptr;
         }
-        const auto wanted = std::min(static_cast<std::size_t>(size), typed.size());
-        DWORD got = 0;
-        if (ReadConsoleW(console, typed.data(), static_cast<DWORD>(wanted), &got, nullptr) == 0 ||
-            got == 0) {
+        // The whole line is read, as the C library reads a terminal's line
+        // into its buffer: what is left in the console would be read by the
+        // next program there, and cmd would run it. Every UTF-16 unit gives
+        // at least one byte of UTF-8, so the first size units give the
+        // size - 1 bytes kept, even when a character of two units ends them.
+        const auto wanted = static_cast<std::size_t>(size);
+        std::wstring units;
+        std::array<wchar_t, 256> chunk{};
+        for (bool ended = false; !ended;) {
+            DWORD got = 0;
+            if (ReadConsoleW(console, chunk.data(), static_cast<DWORD>(chunk.size()), &got,
+                             nullptr) == 0 ||
+                got == 0) {
+                break;
+            }
+            const std::wstring_view piece(chunk.data(), got);
+            ended = piece.find(L'\n') != std::wstring_view::npos;
+            units.append(piece.substr(0, wanted - std::min(wanted, units.size())));
+        }
+        if (units.empty()) {
             return nullptr;
         }
-        const std::wstring_view units(typed.data(), got);
         const auto end = units.find_first_of(L"\r\n");
-        std::string text = utf8FromWide(units.substr(0, end));
+        std::string text = utf8FromWide(std::wstring_view(units).substr(0, end));
         if (end != std::wstring_view::npos) {
             text += '\n';
         }

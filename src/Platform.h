@@ -59,7 +59,8 @@ inline constexpr bool kTextWritesCrLf = false;
 // and including its LF, then a terminator; null when nothing could be read.
 // At a Windows console the line is read as the characters typed (UTF-16),
 // whatever the console's code page, and given as UTF-8, its CR LF as LF, so
-// that the bytes counted are those a UTF-8 terminal gives elsewhere.
+// that the bytes counted are those a UTF-8 terminal gives elsewhere; the
+// rest of the line is read too, and dropped.
 char* readLine(char* line, int size, std::FILE* stream);
 
 struct ReadResult {
