@@ -532,6 +532,7 @@ struct ConsoleCase {
     std::optional<std::string> typed;  // the name typed at vantrel.exe's prompt
     std::vector<std::string> wanted;   // texts the screen must show (no spaces)
     int status = 0;
+    std::vector<std::string> then;  // a command that cmd runs in the console after the program
 };
 
 Verdict atConsole(const Programs& programs, const ConsoleCase& c) {
@@ -540,12 +541,19 @@ Verdict atConsole(const Programs& programs, const ConsoleCase& c) {
     std::vector<std::string> args = {c.list ? programs.listExe : programs.exe};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::vector<std::string> wanted = c.wanted;
-    if (!c.codePage.empty()) {
+    if (!c.codePage.empty() || !c.then.empty()) {
+        args[0] = windowsPath(args[0]);
+        if (!c.then.empty()) {
+            args.emplace_back("&");
+            args.insert(args.end(), c.then.begin(), c.then.end());
+        }
         // The console's code page is the console's own: set in it by cmd, it
         // holds for the program that cmd then starts there.
-        args[0] = windowsPath(args[0]);
-        args.insert(args.begin(), {"cmd", "/c", "chcp", c.codePage, "&"});
-        wanted.insert(wanted.begin(), "Activecodepage:" + c.codePage);
+        if (!c.codePage.empty()) {
+            args.insert(args.begin(), {"chcp", c.codePage, "&"});
+            wanted.insert(wanted.begin(), "Activecodepage:" + c.codePage);
+        }
+        args.insert(args.begin(), {"cmd", "/c"});
     }
     const auto run = runAtConsole(programs.wine, args, dir.path, c.typed);
     const auto text = screenText(run.screen);
@@ -594,6 +602,14 @@ std::vector<ConsoleCase> consoleCases() {
     all.push_back(typedAt("console_name_of_29_utf8_bytes_cut_to_28",
                           "abcdefghijklmnopqrstuvw\xC3\xA9.bi", "850",
                           "abcdefghijklmnopqrstuvw\xC3\xA9.big"));
+    // The rest of a long line is read and dropped: left in the console, it
+    // would be the next line that cmd reads, here the one set /p takes.
+    ConsoleCase rest = typedAt("console_rest_of_a_long_line_dropped", "a.big", "",
+                               "abcdefghijklmnopqrstuvwxyz12LEFTOVER\rsecond");
+    rest.then = {"set", "/p", "LEFT=", "&", "set", "LEFT"};
+    rest.wanted = {"IOError:Wrongfilename?", "LEFT=second"};
+    rest.status = 1;  // cmd's, which set leaves at the program's
+    all.push_back(rest);
 
     // Bank names show as their characters, and their controls and format
     // characters (C0, C1, a right-to-left override) as escapes.
