@@ -224,6 +224,12 @@ void printBankHeader(const BNKHEAD& header, ListingBuffer& listing) {
     put(listing, "\nBank Name: ");
     if (listing.nameForm != NameForm::kStored) {
         putOnScreen(listing, header.bnkName);
+    } else if (kTextWritesCrLf && std::strchr(header.bnkName, '\n') != nullptr) {
+        // The name's own LF is no line end of the report: it goes out as stored.
+        flushListing(listing);
+        if (!writeBytes(listing.out, header.bnkName, std::strlen(header.bnkName))) {
+            listing.failed = true;
+        }
     } else {
         put(listing, header.bnkName);
     }

@@ -26,8 +26,9 @@ struct JsonBuffer {
     bool failed = false;
 };
 
+// JSON Lines end in LF on every host.
 void flush(JsonBuffer& json) {
-    if (!writeText(json.out, json.text.get(), json.size)) {
+    if (!writeBytes(json.out, json.text.get(), json.size)) {
         json.failed = true;
     }
     json.size = 0;

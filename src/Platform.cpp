@@ -1,8 +1,10 @@
 #include "Platform.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #if defined(_WIN32)
@@ -15,8 +17,9 @@
 #endif
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
 
 #include <array>
 #elif (defined(__unix__) || defined(__APPLE__)) && !defined(__EMSCRIPTEN__)
@@ -63,16 +66,95 @@ std::int64_t streamSize(std::FILE* stream) {
     return size;
 }
 
-bool isTerminal(std::FILE* stream) {
 #if defined(VANTREL_WINDOWS)
+namespace {
+
+// The console behind stream, or null when it has none. _isatty also holds
+// for NUL and serial ports; only a console has a mode.
+HANDLE consoleOf(std::FILE* stream) {
     const int fd = _fileno(stream);
     if (fd < 0) {
-        return false;
+        return nullptr;
     }
-    // _isatty also holds for NUL and serial ports; only a console has a mode.
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));  // NOLINT: the CRT's form
     DWORD mode = 0;
-    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0 ? handle : nullptr;
+}
+
+// text, UTF-8, as UTF-16; nullopt when it is not UTF-8.
+std::optional<std::wstring> wideFromUtf8(std::string_view text) {
+    if (text.empty()) {
+        return std::wstring();
+    }
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
+        return std::nullopt;
+    }
+    const auto bytes = static_cast<int>(text.size());
+    const int units =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, nullptr, 0);
+    if (units <= 0) {
+        return std::nullopt;
+    }
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, wide.data(), units);
+    return wide;
+}
+
+// wide as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf8FromWide(std::wstring_view wide) {
+    if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX) / 4) {
+        return {};
+    }
+    const auto units = static_cast<int>(wide.size());
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) {
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, text.data(), bytes, nullptr, nullptr);
+    return text;
+}
+
+// Writes UTF-8 text to a console as its characters. What the C library holds
+// for the stream goes first.
+bool writeConsole(HANDLE console, std::FILE* stream, const char* data, std::size_t size) {
+    if (std::fflush(stream) != 0) {
+        return false;
+    }
+    if (size == 0) {
+        return true;
+    }
+    if (size > static_cast<std::size_t>(INT_MAX)) {
+        return false;
+    }
+    // The screen form leaves only whole, valid characters; a stray byte
+    // would show as U+FFFD.
+    const auto bytes = static_cast<int>(size);
+    const int units = MultiByteToWideChar(CP_UTF8, 0, data, bytes, nullptr, 0);
+    if (units <= 0) {
+        return false;
+    }
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, data, bytes, wide.data(), units);
+    for (std::size_t done = 0; done < wide.size();) {
+        DWORD written = 0;
+        if (WriteConsoleW(console, wide.data() + done, static_cast<DWORD>(wide.size() - done),
+                          &written, nullptr) == 0 ||
+            written == 0) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+}  // namespace
+#endif
+
+bool isTerminal(std::FILE* stream) {
+#if defined(VANTREL_WINDOWS)
+    return consoleOf(stream) != nullptr;
 #elif defined(VANTREL_POSIX)
     const int fd = fileno(stream);
     return fd >= 0 && isatty(fd) != 0;
@@ -82,6 +164,7 @@ bool isTerminal(std::FILE* stream) {
 #endif
 }
 
+#if !defined(VANTREL_WINDOWS)
 namespace {
 
 // Whether a locale name ("en_US.UTF-8", "C.utf8") names UTF-8.
@@ -102,6 +185,7 @@ bool namesUtf8(std::string_view locale) {
 }
 
 }  // namespace
+#endif
 
 NameForm nameFormFor(std::FILE* stream) {
     if (!isTerminal(stream)) {
@@ -121,7 +205,77 @@ NameForm nameFormFor(std::FILE* stream) {
 }
 
 bool writeText(std::FILE* stream, const char* data, std::size_t size) {
+#if defined(VANTREL_WINDOWS)
+    if (const HANDLE console = consoleOf(stream)) {
+        return writeConsole(console, stream, data, size);
+    }
+#endif
     return std::fwrite(data, 1, size, stream) == size;
+}
+
+bool writeBytes(std::FILE* stream, const char* data, std::size_t size) {
+#if defined(VANTREL_WINDOWS)
+    if (const HANDLE console = consoleOf(stream)) {
+        return writeConsole(console, stream, data, size);
+    }
+    // Past text mode, for these bytes alone: what the stream holds goes out
+    // first, in its own mode.
+    const int fd = _fileno(stream);
+    if (fd >= 0) {
+        if (std::fflush(stream) != 0) {
+            return false;
+        }
+        const int mode = _setmode(fd, _O_BINARY);
+        const bool written = std::fwrite(data, 1, size, stream) == size && std::fflush(stream) == 0;
+        if (mode != -1) {
+            _setmode(fd, mode);
+        }
+        return written;
+    }
+#endif
+    return std::fwrite(data, 1, size, stream) == size;
+}
+
+char* readLine(char* line, int size, std::FILE* stream) {
+#if defined(VANTREL_WINDOWS)
+    if (const HANDLE console = consoleOf(stream)) {
+        if (size < 1) {
+            return nullptr;
+        }
+        // The whole line is read, as the C library reads a terminal's line
+        // into its buffer: what is left in the console would be read by the
+        // next program there, and cmd would run it. Every UTF-16 unit gives
+        // at least one byte of UTF-8, so the first size units give the
+        // size - 1 bytes kept, even when a character of two units ends them.
+        const auto wanted = static_cast<std::size_t>(size);
+        std::wstring units;
+        std::array<wchar_t, 256> chunk{};
+        for (bool ended = false; !ended;) {
+            DWORD got = 0;
+            if (ReadConsoleW(console, chunk.data(), static_cast<DWORD>(chunk.size()), &got,
+                             nullptr) == 0 ||
+                got == 0) {
+                break;
+            }
+            const std::wstring_view piece(chunk.data(), got);
+            ended = piece.find(L'\n') != std::wstring_view::npos;
+            units.append(piece.substr(0, wanted - std::min(wanted, units.size())));
+        }
+        if (units.empty()) {
+            return nullptr;
+        }
+        const auto end = units.find_first_of(L"\r\n");
+        std::string text = utf8FromWide(std::wstring_view(units).substr(0, end));
+        if (end != std::wstring_view::npos) {
+            text += '\n';
+        }
+        text.resize(std::min(text.size(), static_cast<std::size_t>(size) - 1));
+        std::copy(text.begin(), text.end(), line);
+        line[text.size()] = '\0';
+        return line;
+    }
+#endif
+    return std::fgets(line, size, stream);
 }
 
 ReadResult readAvailable(std::FILE* stream, std::uint8_t* data, std::size_t room,
@@ -154,47 +308,10 @@ ReadResult readAvailable(std::FILE* stream, std::uint8_t* data, std::size_t room
     return {got, got < needed && std::ferror(stream) != 0};
 }
 
-#if defined(VANTREL_WINDOWS)
-namespace {
-
-// name, UTF-8, as UTF-16; empty when it is not UTF-8.
-std::wstring wideFromUtf8(const char* name) {
-    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0);
-    if (units <= 0) {
-        return {};
-    }
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide.data(), units);
-    wide.resize(static_cast<std::size_t>(units - 1));
-    return wide;
-}
-
-std::string utf8FromWide(const wchar_t* wide) {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) {
-        return {};
-    }
-    std::string text(static_cast<std::size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), bytes, nullptr, nullptr);
-    text.resize(static_cast<std::size_t>(bytes - 1));
-    return text;
-}
-
-}  // namespace
-#endif
-
 std::FILE* openTypedName(const char* fileName) {
 #if defined(VANTREL_WINDOWS)
-    DWORD mode = 0;
-    if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0) {
-        // The name holds at most 28 bytes, so at most 28 UTF-16 units.
-        std::array<wchar_t, 64> wide{};
-        const int units = MultiByteToWideChar(GetConsoleCP(), 0, fileName, -1, wide.data(),
-                                              static_cast<int>(wide.size()));
-        if (units <= 0) {
-            return nullptr;
-        }
-        return _wfopen(wide.data(), L"rb");
+    if (const auto wide = wideFromUtf8(fileName)) {
+        return _wfopen(wide->c_str(), L"rb");
     }
 #endif
     return std::fopen(fileName, "rb");
@@ -202,11 +319,8 @@ std::FILE* openTypedName(const char* fileName) {
 
 std::FILE* openArgument(const char* fileName) {
 #if defined(VANTREL_WINDOWS)
-    const std::wstring wide = wideFromUtf8(fileName);
-    if (wide.empty()) {
-        return nullptr;
-    }
-    return _wfopen(wide.c_str(), L"rb");
+    const auto wide = wideFromUtf8(fileName);
+    return wide ? _wfopen(wide->c_str(), L"rb") : nullptr;
 #else
     return std::fopen(fileName, "rb");
 #endif
@@ -239,9 +353,89 @@ std::FILE* openStandardInput() {
 #endif
 }
 
+#if defined(VANTREL_WINDOWS)
+namespace {
+
+// The length in UTF-16 units of the character at text[at]: 2 for a
+// surrogate pair.
+std::size_t characterAt(std::wstring_view text, std::size_t at) {
+    return at + 1 < text.size() && IS_HIGH_SURROGATE(text[at]) && IS_LOW_SURROGATE(text[at + 1])
+               ? 2
+               : 1;
+}
+
+// Whether name matches pattern, where * stands for any characters and ? for
+// one, and letters match in either case, as the file system compares names.
+bool matchesPattern(std::wstring_view pattern, std::wstring_view name) {
+    std::size_t inPattern = 0;
+    std::size_t inName = 0;
+    // Where the last * was, and how much of the name it has taken so far.
+    std::size_t afterStar = std::wstring_view::npos;
+    std::size_t starTakesTo = 0;
+    while (inName < name.size()) {
+        if (inPattern < pattern.size() && pattern[inPattern] == L'*') {
+            afterStar = ++inPattern;
+            starTakesTo = inName;
+            continue;
+        }
+        const std::size_t length = characterAt(name, inName);
+        if (inPattern < pattern.size()) {
+            const std::size_t patternLength =
+                pattern[inPattern] == L'?' ? 1 : characterAt(pattern, inPattern);
+            if (pattern[inPattern] == L'?' ||
+                CompareStringOrdinal(pattern.data() + inPattern, static_cast<int>(patternLength),
+                                     name.data() + inName, static_cast<int>(length),
+                                     TRUE) == CSTR_EQUAL) {
+                inPattern += patternLength;
+                inName += length;
+                continue;
+            }
+        }
+        if (afterStar == std::wstring_view::npos) {
+            return false;
+        }
+        // The last * takes one more character, and the rest is tried again.
+        starTakesTo += characterAt(name, starTakesTo);
+        inPattern = afterStar;
+        inName = starTakesTo;
+    }
+    while (inPattern < pattern.size() && pattern[inPattern] == L'*') {
+        ++inPattern;
+    }
+    return inPattern == pattern.size();
+}
+
+// The files in folder (as given, ending in its separator, or empty for the
+// current one) whose names match pattern, each written after folder, as
+// UTF-8, in the order of their bytes.
+std::vector<std::string> matchingFiles(std::wstring_view folder, std::wstring_view pattern) {
+    std::vector<std::string> names;
+    const std::wstring everything = std::wstring(folder) + L"*";
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(everything.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            matchesPattern(pattern, name)) {
+            names.push_back(utf8FromWide(std::wstring(folder) + std::wstring(name)));
+        }
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+#endif
+
 std::vector<std::string> commandLine(int argc, char** argv) {
     std::vector<std::string> arguments;
 #if defined(VANTREL_WINDOWS)
+    // The C library's argv holds the arguments in the ANSI code page, where
+    // a character it lacks is lost: the wide command line holds them all.
     (void)argc;
     (void)argv;
     int count = 0;
@@ -251,29 +445,18 @@ std::vector<std::string> commandLine(int argc, char** argv) {
     }
     for (int index = 1; index < count; ++index) {
         const std::wstring_view argument = wide[index];
-        if (argument.find_first_of(L"*?") == std::wstring_view::npos) {
-            arguments.push_back(utf8FromWide(wide[index]));
-            continue;
+        // Only the last part is a pattern: \\?\ begins a long path.
+        const auto separator = argument.find_last_of(L"\\/:");
+        const auto folderEnd = separator == std::wstring_view::npos ? 0 : separator + 1;
+        const auto pattern = argument.substr(folderEnd);
+        if (pattern.find_first_of(L"*?") != std::wstring_view::npos) {
+            const auto names = matchingFiles(argument.substr(0, folderEnd), pattern);
+            if (!names.empty()) {
+                arguments.insert(arguments.end(), names.begin(), names.end());
+                continue;
+            }
         }
-        // The folder part of the pattern stays in front of each match.
-        const auto slash = argument.find_last_of(L"\\/:");
-        const std::wstring folder(
-            argument.substr(0, slash == std::wstring_view::npos ? 0 : slash + 1));
-        WIN32_FIND_DATAW found{};
-        HANDLE search = FindFirstFileW(wide[index], &found);
-        bool matched = false;
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                    arguments.push_back(utf8FromWide((folder + found.cFileName).c_str()));
-                    matched = true;
-                }
-            } while (FindNextFileW(search, &found) != 0);
-            FindClose(search);
-        }
-        if (!matched) {
-            arguments.push_back(utf8FromWide(wide[index]));
-        }
+        arguments.push_back(utf8FromWide(argument));
     }
     LocalFree(static_cast<HLOCAL>(wide));
 #else

@@ -23,7 +23,7 @@ int main() {
 
     // No line at all reads as an empty name, which cannot be opened.
     std::array<char, kFileNameField> fileName{};
-    if (std::fgets(fileName.data(), kFileNameLimit, stdin) == nullptr) {
+    if (readLine(fileName.data(), kFileNameLimit, stdin) == nullptr) {
         fileName[0] = '\0';
     }
     std::fputc('\n', stdout);
