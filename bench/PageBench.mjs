@@ -12,7 +12,7 @@
 // case's size and its number of rounds.
 import { spawnSync } from 'node:child_process';
 import {
-  closeSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, statSync, unlinkSync,
+  closeSync, mkdtempSync, openSync, rmSync, statSync, unlinkSync,
   writeFileSync, writeSync, ftruncateSync,
 } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -20,6 +20,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { pathToFileURL } from 'node:url';
+import { rendererPeakKiB } from '../web/tests/RendererMemory.mjs';
 
 const env = (name, fallback) => {
   const value = process.env[name] ?? fallback;
@@ -74,33 +75,6 @@ const bankNames = (count, prefix = 'sound/bank_') =>
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(0)} ms`;
 const mib = (kib) => `${(kib / 1024).toFixed(0)} MiB`;
-
-// The summed peak resident memory, in KiB, of the renderer processes started
-// under this process, from /proc.
-function rendererPeakKiB(ancestor) {
-  let total = 0;
-  const parents = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch { /* gone */ }
-  }
-  const descends = (pid) => {
-    for (let at = pid; at > 1; at = parents.get(at) ?? 0) if (at === ancestor) return true;
-    return false;
-  };
-  for (const pid of parents.keys()) {
-    if (!descends(pid)) continue;
-    try {
-      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
-      const peak = /VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-      if (peak) total += Number(peak[1]);
-    } catch { /* gone */ }
-  }
-  return total;
-}
 
 const launch = () => chromium.launch({
   executablePath: env('VANTREL_CHROMIUM', 'chromium'),

@@ -75,7 +75,7 @@ function startRun(file, name) {
   ask({ type: 'name', name }, ({ name: shown }) => {
     if (runId === state.runId) ui.fileName.textContent = shown;
   });
-  ask({ type: 'list', file, first: 0, last: viewRows() + 2 * AROUND, widest: PHONE.matches },
+  ask({ type: 'list', run: runId, file, first: 0, last: viewRows() + 2 * AROUND, widest: PHONE.matches },
     (answer) => finishRun(runId, answer));
   state.fileName = name;
   state.listed = false;

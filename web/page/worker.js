@@ -119,7 +119,7 @@ function rowCells(first, last) {
   return cells;
 }
 
-function list({ id, file, first, last, widest }) {
+function list({ run: id, file, first, last, widest }) {
   release();
   device.file = file;
   device.error = null;
