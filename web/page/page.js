@@ -213,14 +213,26 @@ function onScroll() {
   drawRows();
 }
 
-// Steps the view by rows, from the row at its top.
-function step(rows) {
-  const { height, maxTop } = geometry();
-  const top = Math.floor(state.topPx / height) + rows;
+// Steps the view to the row `to` gives from the view's geometry, at its top.
+function step(to) {
+  const { height, view, maxTop } = geometry();
+  const top = to({ floor: Math.floor(state.topPx / height), ceil: Math.ceil(state.topPx / height),
+    after: Math.floor((state.topPx + view) / height), screen: viewRows() });
   state.topPx = Math.min(Math.max(top, 0) * height, maxTop);
   scrollTo(state.topPx);
   drawRows();
 }
+
+// One row at a time, and a screen at a time: Page Down brings the row after
+// the last one wholly in view to the top, Page Up the rows before the first.
+const KEY_STEPS = {
+  ArrowDown: ({ floor }) => floor + 1,
+  ArrowUp: ({ ceil }) => ceil - 1,
+  PageDown: ({ after }) => after,
+  PageUp: ({ ceil, screen }) => ceil - screen,
+  Home: () => 0,
+  End: () => Infinity,
+};
 
 function cell(text, className, label) {
   const element = document.createElement('div');
@@ -405,14 +417,10 @@ ui.filter.addEventListener('input', () => {
 
 ui.rows.addEventListener('scroll', () => requestAnimationFrame(onScroll), { passive: true });
 ui.rows.addEventListener('keydown', (event) => {
-  const steps = {
-    ArrowDown: 1, ArrowUp: -1, PageDown: viewRows(), PageUp: -viewRows(),
-    Home: -Infinity, End: Infinity,
-  };
-  if (!state.listed || !(event.key in steps) || event.altKey || event.ctrlKey || event.metaKey) return;
+  const to = KEY_STEPS[event.key];
+  if (!state.listed || !to || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
   event.preventDefault();
-  const rows = steps[event.key];
-  step(Number.isFinite(rows) ? rows : Math.sign(rows) * state.shown);
+  step(to);
 });
 new ResizeObserver(() => relayout()).observe(ui.rows);
 

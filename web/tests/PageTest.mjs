@@ -125,7 +125,8 @@ const listed = (page) => page.waitForSelector('#listing[data-status]', { state: 
 
 // Opens the lone page and lists one file through #file; returns the page.
 async function listFile(path, { colorScheme = 'light', viewport } = {}) {
-  const page = await context.newPage(viewport ? { viewport } : {});
+  const page = await context.newPage();
+  if (viewport) await page.setViewportSize(viewport);
   await page.emulateMedia({ colorScheme });
   await page.goto(pageUrl);
   await page.setInputFiles('#file', path);
@@ -403,9 +404,12 @@ test('past 600,000 banks the keyboard steps one row, and a screen with Page Down
     await page.keyboard.press(key);
     await page.waitForFunction((want) => {
       const box = document.getElementById('rows');
-      const { top } = box.getBoundingClientRect();
-      return [...box.querySelectorAll('.row')].some((row) =>
-        Math.abs(row.getBoundingClientRect().top - top) < 0.5 && Number(row.firstChild.textContent) === want);
+      const { top, bottom } = box.getBoundingClientRect();
+      const whole = [...box.querySelectorAll('.row')].find((row) => {
+        const rect = row.getBoundingClientRect();
+        return rect.top >= top - 0.5 && rect.bottom <= bottom + 0.5;
+      });
+      return Number(whole?.firstChild.textContent) === want;
     }, first);
     return rowsInView(page);
   };
@@ -425,7 +429,7 @@ test('past 600,000 banks the keyboard steps one row, and a screen with Page Down
   }
   const end = await press('End', 700000 - screen + 1);
   assert.equal(end.at(-1), 700000);
-  assert.equal((await press('PageUp', 700000 - 2 * screen + 1)).at(-1), 700000 - screen);
+  assert.equal((await press('PageUp', end[0] - screen)).at(-1), end[0] - 1);
   assert.equal((await press('Home', 1))[0], 1);
   await page.close();
 });
@@ -434,7 +438,9 @@ test('at phone width every field of each bank can be read without hovering', asy
   for (const name of ['extreme_values', 'tricky_names']) {
     const expected = cases.get(name);
     const page = await listFile(expected.path, { viewport: { width: 375, height: 740 } });
-    const clipped = await page.$$eval('#rows-view .row', (rows) => {
+    const archive = records(expected.path);
+    // Each card drawn holds its fields whole, within the card and the screen.
+    const clipped = () => page.$$eval('#rows-view .row', (rows) => {
       const box = document.getElementById('rows').getBoundingClientRect();
       const faults = [];
       for (const row of rows) {
@@ -449,10 +455,17 @@ test('at phone width every field of each bank can be read without hovering', asy
       }
       return faults;
     });
-    assert.deepEqual(clipped, [], name);
+    const drawn = await rowTexts(page);
+    assert.ok(drawn.length > 1, name);
+    assert.deepEqual(drawn.map((cells) => cells.slice(2)), archive.banks.slice(0, drawn.length).map((bank) =>
+      [String(bank.id), String(bank.entries), String(bank.index_offset), String(bank.block_size)]), name);
+    assert.deepEqual(await clipped(), [], name);
+    await page.focus('#rows');
+    await page.keyboard.press('End');
+    await page.waitForFunction((last) => document.querySelector('#rows-view .row:last-child > .num')
+      ?.textContent === last, String(archive.banks.length));
+    assert.deepEqual(await clipped(), [], `${name}, at its end`);
     assert.ok(await page.$eval('html', (root) => root.scrollWidth <= 375), `${name}: no sideways scrolling`);
-    const archive = records(expected.path);
-    assert.equal((await rowTexts(page)).length, archive.banks.length, name);
     if (name === 'tricky_names') {
       await page.screenshot({ path: join(env('VANTREL_SHOTS'), 'phone.png'), fullPage: true });
     }
