@@ -36,15 +36,10 @@ static_assert(offsetof(HEADER, bigb) == 0 && offsetof(HEADER, version) == 4 &&
 // The worker's device: reads size bytes at position of the chosen file into
 // data; returns the bytes read (0 at the end), or -1 when the browser could
 // not read the file (the worker keeps its reason).
-// NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg,hicpp-vararg,modernize-use-trailing-return-type)
-EM_JS(int, vantrel_read_file, (double position, char* data, int size), {
-    return Module.readFile(position, data, size);
-});
+EM_JS(int, vantrel_read_file, (double position, char* data, int size),
+      { return Module.readFile(position, data, size); });
 // Hands the worker size bytes of the report at data.
-// NOLINTNEXTLINE(cppcoreguidelines-pro-type-vararg,hicpp-vararg,modernize-use-trailing-return-type)
-EM_JS(void, vantrel_report_part, (const char* data, int size), {
-    Module.reportPart(data, size);
-});
+EM_JS(void, vantrel_report_part, (const char* data, int size), { Module.reportPart(data, size); });
 
 namespace {
 
@@ -70,8 +65,8 @@ ssize_t readDevice(void* cookie, char* data, std::size_t size) {
     if (wanted == 0) {
         return 0;
     }
-    const int got = vantrel_read_file(static_cast<double>(device.position), data,
-                                      static_cast<int>(wanted));
+    const int got =
+        vantrel_read_file(static_cast<double>(device.position), data, static_cast<int>(wanted));
     if (got < 0) {
         return -1;
     }
@@ -106,7 +101,8 @@ struct Text {
 ssize_t writeText(void* cookie, const char* data, std::size_t size) {
     auto& text = *static_cast<Text*>(cookie);
     try {
-        const std::size_t kept = std::min(size, text.limit - std::min(text.limit, text.bytes.size()));
+        const std::size_t kept =
+            std::min(size, text.limit - std::min(text.limit, text.bytes.size()));
         text.bytes.append(data, kept);
     } catch (const std::bad_alloc&) {
         return -1;
@@ -130,9 +126,9 @@ enum class Status : std::int32_t {
 struct Run {
     ARCHIVE archive;
     Status status = Status::kListed;
-    const char* message = nullptr;  // the console's message, when it failed
-    bool headerRead = false;        // the report begins with the header's lines
-    Text text;                      // the text view's part of the report
+    const char* message = nullptr;     // the console's message, when it failed
+    bool headerRead = false;           // the report begins with the header's lines
+    Text text;                         // the text view's part of the report
     std::vector<std::uint32_t> order;  // the banks as the table shows them
     bool ordered = false;              // false: every bank, in table order
 };
@@ -198,8 +194,9 @@ bool printReport(const Run& run, std::size_t count, NameForm form, std::FILE* ou
 void foldedName(const char* name, std::array<char, kScreenBytesPerByte * kMaxNameChars>& out,
                 std::string_view& shown) {
     char* const end = putScreenName(name, true, out.data());
-    std::transform(out.data(), end, out.data(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::transform(out.data(), end, out.data(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
     shown = std::string_view(out.data(), static_cast<std::size_t>(end - out.data()));
 }
 
