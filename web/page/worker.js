@@ -129,9 +129,8 @@ function list({ run: id, file, first, last, widest }) {
   if (device.error) {
     // The browser would not give the file's bytes: its reason, not the
     // reader's word on a device error.
-    const { name, message } = device.error;
     module._vantrelRelease(run);
-    return { status: 1, unreadable: `${name}: ${message}` };
+    return { status: 1, unreadable: `(The browser's reason: ${device.error.name}.)` };
   }
   const count = status === 0 ? module._vantrelBankCount(run) : 0;
   current = { id, run, count, shown: count };

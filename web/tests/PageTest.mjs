@@ -571,6 +571,36 @@ test('the same file chosen again after it changed is read anew', async () => {
   unlinkSync(path);
 });
 
+test('a file the browser can no longer read gets the page\'s own word, not the console\'s', async () => {
+  const path = join(work, 'changed.big');
+  copyFileSync(cases.get('sample').path, path);
+  const page = await context.newPage();
+  await page.goto(pageUrl);
+  // The browser's File for the chosen file, kept aside; the file then changes
+  // on disk, and the File is dropped on the page.
+  await page.evaluate(() => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.id = 'aside';
+    document.body.append(input);
+  });
+  await page.setInputFiles('#aside', path);
+  writeFileSync(path, readFileSync(cases.get('banks_100000').path));
+  const dropped = await page.evaluateHandle(() => {
+    const transfer = new DataTransfer();
+    transfer.items.add(document.getElementById('aside').files[0]);
+    return transfer;
+  });
+  await page.dispatchEvent('main', 'drop', { dataTransfer: dropped });
+  await listed(page);
+  assert.equal(await page.getAttribute('#error', 'data-kind'), 'unreadable');
+  assert.match(await page.textContent('#error'), /^The browser could not read this file\. .*choose it again\. \S+/);
+  assert.doesNotMatch(await page.textContent('#error'), /Wrong file name/);
+  assert.equal(await page.getAttribute('#listing', 'data-status'), '1');
+  await page.close();
+  unlinkSync(path);
+});
+
 test('Copy and its note belong to the run shown; Download works from the keyboard', async () => {
   const page = await listFile(cases.get('banks_100000').path);
   await page.evaluate(() => navigator.clipboard.writeText('untouched'));
