@@ -7,7 +7,9 @@
 /* global createVantrel, WASM_BASE64 */
 
 const RECORD_WORDS = 7; // a bank's record: name pointer, count, id, entries, index offset, size, block size
-const SLICE = 1024 * 1024; // bytes the device reads from the file at a time
+// Bytes the device reads from the file at a time: a few large reads, since
+// each of the browser's reads has a cost of its own.
+const SLICE = 4 * 1024 * 1024;
 const TOO_LARGE = 2; // the reader's status for a table this browser cannot hold
 
 function fromBase64(text) {
