@@ -604,14 +604,16 @@ test('a file the browser can no longer read gets the page\'s own word, not the c
 test('Copy and its note belong to the run shown; Download works from the keyboard', async () => {
   const page = await listFile(cases.get('banks_100000').path);
   await page.evaluate(() => navigator.clipboard.writeText('untouched'));
-  // Copy a long listing, then at once try the sample.
-  await page.click('#copy-listing');
-  await page.click('#sample');
+  // Copy a long listing, then at once (in the same task) try the sample.
+  await page.evaluate(() => {
+    document.getElementById('copy-listing').click();
+    document.getElementById('sample').click();
+  });
   await page.waitForSelector('#file-name:text-is("sample.big")');
   await listed(page);
   await page.waitForSelector('#rows-view .row');
   assert.equal(await page.textContent('#copied'), '');
-  assert.ok(['untouched'].includes(await page.evaluate(() => navigator.clipboard.readText())),
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'untouched',
     'the long listing never reached the clipboard');
   await page.click('#copy-listing');
   await page.waitForSelector('#copied:text("Copied.")');
