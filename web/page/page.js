@@ -417,8 +417,11 @@ ui.filter.addEventListener('input', () => {
 
 ui.rows.addEventListener('scroll', () => requestAnimationFrame(onScroll), { passive: true });
 ui.rows.addEventListener('keydown', (event) => {
-  const to = KEY_STEPS[event.key];
-  if (!state.listed || !to || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+  // Space pages as Page Down does, and with Shift as Page Up.
+  const key = event.key === ' ' ? (event.shiftKey ? 'PageUp' : 'PageDown') : event.key;
+  const to = KEY_STEPS[key];
+  if (!state.listed || !to || event.altKey || event.ctrlKey || event.metaKey) return;
+  if (event.shiftKey && key === event.key) return;
   event.preventDefault();
   step(to);
 });

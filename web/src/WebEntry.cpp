@@ -190,14 +190,14 @@ bool printReport(const Run& run, std::size_t count, NameForm form, std::FILE* ou
     return true;
 }
 
-// The shown name of a bank, lower-cased in A to Z, for the filter.
-void foldedName(const char* name, std::array<char, kScreenBytesPerByte * kMaxNameChars>& out,
-                std::string_view& shown) {
+// A name's screen form in out, with A to Z lower-cased, for the filter.
+using ScreenName = std::array<char, kScreenBytesPerByte * kMaxNameChars>;
+std::string_view foldedName(const char* name, ScreenName& out) {
     char* const end = putScreenName(name, true, out.data());
     std::transform(out.data(), end, out.data(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });
-    shown = std::string_view(out.data(), static_cast<std::size_t>(end - out.data()));
+    return {out.data(), static_cast<std::size_t>(end - out.data())};
 }
 
 // The sort keys, as the page numbers them.
@@ -349,14 +349,11 @@ EMSCRIPTEN_KEEPALIVE std::int32_t vantrelOrder(Run* run, std::int32_t key, std::
         });
         std::vector<std::uint32_t> order;
         order.reserve(wanted.empty() ? table.size() : 0);
-        std::array<char, kScreenBytesPerByte * kMaxNameChars> scratch{};
+        ScreenName scratch{};
         for (std::size_t index = 0; index < table.size(); ++index) {
-            if (!wanted.empty()) {
-                std::string_view shown;
-                foldedName(table[index].bnkName, scratch, shown);
-                if (shown.find(wanted) == std::string_view::npos) {
-                    continue;
-                }
+            if (!wanted.empty() &&
+                foldedName(table[index].bnkName, scratch).find(wanted) == std::string_view::npos) {
+                continue;
             }
             order.push_back(static_cast<std::uint32_t>(index));
         }
@@ -385,7 +382,7 @@ EMSCRIPTEN_KEEPALIVE std::int32_t vantrelOrder(Run* run, std::int32_t key, std::
 // The widest shown name of the table, in columns: one for an ASCII character,
 // two for any other (some take two), so that a card sized for it holds it.
 EMSCRIPTEN_KEEPALIVE std::int32_t vantrelWidestName(const Run* run) {
-    std::array<char, kScreenBytesPerByte * kMaxNameChars> scratch{};
+    ScreenName scratch{};
     std::int32_t widest = 0;
     for (const BNKHEAD& bank : run->archive.table) {
         const char* const end = putScreenName(bank.bnkName, true, scratch.data());

@@ -395,7 +395,7 @@ const rowsInView = (page) => page.$eval('#rows', (box) => {
   }).map((row) => Number(row.firstChild.textContent));
 });
 
-test('past 600,000 banks the keyboard steps one row, and a screen with Page Down', async () => {
+test('past 600,000 banks the keyboard steps one row, and a screen with Page Down or Space', async () => {
   const expected = cases.get('banks_700000');
   const page = await listFile(expected.path);
   assert.equal(await page.getAttribute('#bank-count', 'data-count'), '700000');
@@ -427,6 +427,7 @@ test('past 600,000 banks the keyboard steps one row, and a screen with Page Down
     view = await press('PageDown', next);
     assert.equal(view.length, screen);
   }
+  assert.equal((await press('Space', view.at(-1) + 1)).length, screen);
   const end = await press('End', 700000 - screen + 1);
   assert.equal(end.at(-1), 700000);
   assert.equal((await press('PageUp', end[0] - screen)).at(-1), end[0] - 1);
