@@ -9,7 +9,9 @@
 // VANTREL_CHROMIUM, VANTREL_NODE_MODULES. VANTREL_BENCH_CASES picks cases
 // (comma-separated, of: million, sparse, damaged, largest; default all but
 // largest), VANTREL_BENCH_BANKS and VANTREL_BENCH_ROUNDS change the million
-// case's size and its number of rounds.
+// case's size and its number of rounds, VANTREL_BENCH_LOW and
+// VANTREL_BENCH_HIGH the counts between which the largest is sought (it
+// takes some minutes and up to 4 GiB of memory).
 import { spawnSync } from 'node:child_process';
 import {
   closeSync, mkdtempSync, openSync, rmSync, statSync, unlinkSync,
