@@ -1,19 +1,28 @@
-// The page's benchmark (not a test): an archive of 1,000,000 banks listed by
-// the page in Chromium, from the file input's change event to #listing's
-// data-status, and by the console program in the same run. Also: when the
-// first rows are on screen, and the memory the browser's page and worker
-// processes take. Run it through CMake:
+// The page's benchmark (not a test): archives listed by the page in Chromium,
+// from the file input's change event to #listing's data-status, beside the
+// console program. The renderer's memory is the summed peak resident memory
+// of the browser's renderer processes (the page and its worker run in one),
+// less that of a blank page in a browser started the same way.
+// Run it through CMake:
 //   cmake --build build/web --target web-bench
 // Environment (set by that target): VANTREL_PAGE, VANTREL_EXE,
-// VANTREL_CHROMIUM, VANTREL_NODE_MODULES; VANTREL_BENCH_BANKS and
-// VANTREL_BENCH_ROUNDS change the size and the number of rounds.
+// VANTREL_CHROMIUM, VANTREL_NODE_MODULES. VANTREL_BENCH_CASES picks cases
+// (comma-separated, of: million, sparse, damaged, largest; default all but
+// largest), VANTREL_BENCH_BANKS and VANTREL_BENCH_ROUNDS change the million
+// case's size and its number of rounds, VANTREL_BENCH_LOW and
+// VANTREL_BENCH_HIGH the counts between which the largest is sought (it
+// takes some minutes and up to 4 GiB of memory).
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, openSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  closeSync, mkdtempSync, openSync, rmSync, statSync, unlinkSync,
+  writeFileSync, writeSync, ftruncateSync,
+} from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { pathToFileURL } from 'node:url';
+import { rendererPeakKiB } from '../web/tests/RendererMemory.mjs';
 
 const env = (name, fallback) => {
   const value = process.env[name] ?? fallback;
@@ -24,88 +33,94 @@ const require = createRequire(join(env('VANTREL_NODE_MODULES'), 'index.js'));
 const { chromium } = require('playwright-core');
 const banks = Number(env('VANTREL_BENCH_BANKS', '1000000'));
 const rounds = Number(env('VANTREL_BENCH_ROUNDS', '5'));
+const chosen = new Set(env('VANTREL_BENCH_CASES', 'million,sparse,damaged').split(','));
+const GiB = 2 ** 30;
 
-// The archive: the header, then the table right after it; names like a game's.
-function buildArchive(count) {
-  const parts = [];
-  const header = Buffer.alloc(20);
-  header.write('BIGB', 0, 'latin1');
-  header.writeInt32LE(1, 4);
-  header.writeInt32LE(16, 8);
-  header.writeInt32LE(count, 16);
-  parts.push(header);
-  for (let index = 0; index < count; index += 1) {
-    const name = Buffer.from(`sound/bank_${index}`, 'latin1');
-    const entry = Buffer.alloc(name.length + 22);
-    name.copy(entry);
-    let at = name.length + 2;
-    for (const value of [index, index % 300, index * 32, 4096, 65536]) {
-      entry.writeInt32LE(value | 0, at);
-      at += 4;
-    }
+// A table's bytes: the count, then each bank's name, its terminator, the
+// skipped byte and five fields.
+function table(names, fields = (index) => [index, index % 300, index * 32, 4096, 65536]) {
+  const parts = [Buffer.alloc(4)];
+  parts[0].writeInt32LE(names.length);
+  names.forEach((name, index) => {
+    const bytes = Buffer.from(name, 'latin1');
+    const entry = Buffer.alloc(bytes.length + 22);
+    bytes.copy(entry);
+    fields(index).forEach((value, at) => entry.writeInt32LE(value | 0, bytes.length + 2 + 4 * at));
     parts.push(entry);
-  }
+  });
   return Buffer.concat(parts);
 }
+
+function header(bankAddress) {
+  const bytes = Buffer.alloc(16);
+  bytes.write('BIGB', 0, 'latin1');
+  bytes.writeInt32LE(1, 4);
+  bytes.writeInt32LE(bankAddress | 0, 8);
+  return bytes;
+}
+
+// A file of size bytes holding parts at their positions, and holes between,
+// which take no disk.
+function writeSparse(path, size, parts) {
+  const fd = openSync(path, 'w');
+  try {
+    for (const [position, bytes] of parts) writeSync(fd, bytes, 0, bytes.length, position);
+    ftruncateSync(fd, size);
+  } finally {
+    closeSync(fd);
+  }
+}
+
+const bankNames = (count, prefix = 'sound/bank_') =>
+  Array.from({ length: count }, (_, index) => `${prefix}${index}`);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(0)} ms`;
 const mib = (kib) => `${(kib / 1024).toFixed(0)} MiB`;
 
-// The peak resident memory of the browser's renderer processes (the page and
-// its worker run in one), started under this process, from /proc.
-function rendererPeakKiB(ancestor) {
-  let total = 0;
-  const parents = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch { /* gone */ }
-  }
-  const descends = (pid) => {
-    for (let at = pid; at > 1; at = parents.get(at) ?? 0) if (at === ancestor) return true;
-    return false;
-  };
-  for (const pid of parents.keys()) {
-    if (!descends(pid)) continue;
-    try {
-      if (!readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer')) continue;
-      const peak = /VmHWM:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-      if (peak) total += Number(peak[1]);
-    } catch { /* gone */ }
-  }
-  return total;
-}
+const launch = () => chromium.launch({
+  executablePath: env('VANTREL_CHROMIUM', 'chromium'),
+  args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+});
 
 const work = mkdtempSync(join(tmpdir(), 'vantrel-bench-'));
-try {
-  const archive = join(work, 'banks.big');
-  writeFileSync(archive, buildArchive(banks));
-  const size = readFileSync(archive).length;
 
-  const nativeTimes = [];
-  for (let round = 0; round < rounds; round += 1) {
-    const devNull = openSync('/dev/null', 'w');
-    const start = performance.now();
-    const run = spawnSync(env('VANTREL_EXE'), { cwd: work, input: 'banks.big\n', stdio: ['pipe', devNull, 'inherit'] });
-    nativeTimes.push(performance.now() - start);
-    if (run.status !== 0) throw new Error('the console program failed');
-  }
-
-  const pageTimes = [];
-  const firstRows = [];
+// The renderers' peak for a blank page, taken the same way as the page's.
+async function blankPeakKiB() {
+  const blank = join(work, 'blank.html');
+  writeFileSync(blank, '<!DOCTYPE html><title>blank</title>');
   const peaks = [];
-  for (let round = 0; round < rounds; round += 1) {
-    const browser = await chromium.launch({
-      executablePath: env('VANTREL_CHROMIUM', 'chromium'),
-      args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-        '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+  for (let round = 0; round < 3; round += 1) {
+    const browser = await launch();
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(blank).href);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+    peaks.push(rendererPeakKiB(process.pid));
+    await browser.close();
+  }
+  return median(peaks);
+}
+
+// The console program on file: its time, peak memory (KiB) and status.
+function consoleRun(file) {
+  const devNull = openSync('/dev/null', 'w');
+  const start = performance.now();
+  const run = spawnSync('/usr/bin/time', ['-f', '%M', env('VANTREL_EXE')],
+    { cwd: work, input: `${file}\n`, stdio: ['pipe', devNull, 'pipe'] });
+  const time = performance.now() - start;
+  closeSync(devNull);
+  const lines = run.stderr.toString().trim().split('\n');
+  return { time, peakKiB: Number(lines.at(-1)), status: run.status };
+}
+
+// The page on file, in a browser of its own: the time from the change event
+// to the status, to the first rows painted, and the renderers' peak.
+async function pageRun(file, blank) {
+  const browser = await launch();
+  try {
     const page = await browser.newPage();
     await page.goto(pathToFileURL(env('VANTREL_PAGE')).href);
-    // Marks, taken in the page: the change event, the first rows drawn, the status.
     await page.evaluate(() => {
       const marks = {};
       window.benchMarks = marks;
@@ -121,32 +136,122 @@ try {
       }).observe(document.getElementById('rows-view'), { childList: true });
       new MutationObserver(() => {
         if (document.getElementById('listing').dataset.status !== undefined) {
-          marks.status = performance.now();
+          marks.status ??= performance.now();
         }
       }).observe(document.getElementById('listing'), { attributes: true });
     });
-    await page.setInputFiles('#file', archive);
-    await page.waitForFunction(() => window.benchMarks.status !== undefined &&
-      window.benchMarks.rows !== undefined, null, { timeout: 120000 });
-    const marks = await page.evaluate(() => window.benchMarks);
-    if (await page.getAttribute('#listing', 'data-status') !== '0' ||
-        await page.getAttribute('#bank-count', 'data-count') !== String(banks)) {
-      throw new Error('the page did not list every bank');
+    await page.setInputFiles('#file', join(work, file));
+    await page.waitForFunction(() => window.benchMarks.status !== undefined, null, { timeout: 600000 });
+    if (await page.getAttribute('#listing', 'data-status') === '0') {
+      await page.waitForFunction(() => window.benchMarks.rows !== undefined ||
+        document.getElementById('bank-count').dataset.count === '0', null, { timeout: 600000 });
     }
-    pageTimes.push(marks.status - marks.change);
-    firstRows.push(marks.rows - marks.change);
-    peaks.push(rendererPeakKiB(process.pid));
+    const marks = await page.evaluate(() => window.benchMarks);
+    return {
+      time: marks.status - marks.change,
+      rows: marks.rows === undefined ? null : marks.rows - marks.change,
+      status: await page.getAttribute('#listing', 'data-status'),
+      count: await page.getAttribute('#bank-count', 'data-count'),
+      message: (await page.textContent('#error')).trim(),
+      memoryKiB: rendererPeakKiB(process.pid) - blank,
+    };
+  } finally {
     await browser.close();
   }
+}
 
-  const native = median(nativeTimes);
-  const listed = median(pageTimes);
-  console.log(`archive: ${banks.toLocaleString('en')} banks, ${(size / 1048576).toFixed(1)} MiB; ` +
-    `median of ${rounds} rounds`);
-  console.log(`console program, report to /dev/null: ${ms(native)}`);
-  console.log(`page, change event to data-status:   ${ms(listed)} (${(listed / native).toFixed(1)}x the console)`);
-  console.log(`page, change event to first rows painted: ${ms(median(firstRows))}`);
-  console.log(`page, peak resident memory of its renderer: ${mib(median(peaks))}`);
+function report(label, file, expectedCount) {
+  return async (blank) => {
+    const size = statSync(join(work, file)).size;
+    const native = consoleRun(file);
+    const page = await pageRun(file, blank);
+    const listed = page.status === '0' && page.count === String(expectedCount);
+    console.log(`${label} (${size.toLocaleString('en')} bytes): console ${ms(native.time)}, ` +
+      `${mib(native.peakKiB)} peak, status ${native.status}; page ${ms(page.time)}, ` +
+      `+${mib(page.memoryKiB)}, status ${page.status}` +
+      (listed ? `, ${Number(page.count).toLocaleString('en')} banks` : `: ${page.message}`));
+  };
+}
+
+try {
+  const blank = await blankPeakKiB();
+  console.log(`blank page, renderers' peak: ${mib(blank)}`);
+
+  if (chosen.has('sparse')) {
+    writeSparse(join(work, 'at2g.big'), 2.5 * GiB,
+      [[0, header(2147000000)], [2147000000, table(bankNames(20000))]]);
+    await report('2.5 GiB, 20,000 banks from 2,147,000,000', 'at2g.big', 20000)(blank);
+    unlinkSync(join(work, 'at2g.big'));
+    // The header's address is the low 32 bits of a position past 4 GiB: the
+    // reader reads the table at the address itself.
+    writeSparse(join(work, 'at5g.big'), 5 * GiB, [[0, header(1000016)],
+      [1000016, table(bankNames(1000))], [4 * GiB + 1000016, table(bankNames(7, 'far_'))]]);
+    await report('5 GiB, 1,000 banks at 1,000,016', 'at5g.big', 1000)(blank);
+    unlinkSync(join(work, 'at5g.big'));
+  }
+
+  if (chosen.has('damaged')) {
+    const count = Buffer.alloc(4);
+    count.writeInt32LE(2147483647);
+    writeSparse(join(work, 'damaged.big'), 1500000000, [[0, header(16)], [16, count]]);
+    await report('1.5 GB, count 2,147,483,647', 'damaged.big', null)(blank);
+    unlinkSync(join(work, 'damaged.big'));
+  }
+
+  if (chosen.has('million')) {
+    writeFileSync(join(work, 'banks.big'), Buffer.concat([header(16), table(bankNames(banks))]));
+    const nativeTimes = [];
+    const pageTimes = [];
+    const firstRows = [];
+    const memory = [];
+    for (let round = 0; round < rounds; round += 1) {
+      const native = consoleRun('banks.big');
+      if (native.status !== 0) throw new Error('the console program failed');
+      nativeTimes.push(native.time);
+      const page = await pageRun('banks.big', blank);
+      if (page.status !== '0' || page.count !== String(banks)) {
+        throw new Error(`the page did not list every bank: ${page.message}`);
+      }
+      pageTimes.push(page.time);
+      firstRows.push(page.rows);
+      memory.push(page.memoryKiB);
+    }
+    const native = median(nativeTimes);
+    const listed = median(pageTimes);
+    console.log(`${banks.toLocaleString('en')} banks, median of ${rounds} rounds: ` +
+      `console ${ms(native)}, page ${ms(listed)} (${(listed / native).toFixed(2)}x the console), ` +
+      `first rows painted ${ms(median(firstRows))}, +${mib(median(memory))}`);
+    unlinkSync(join(work, 'banks.big'));
+  }
+
+  if (chosen.has('largest')) {
+    // Tables of empty names, the least a bank takes, in sparse files: the
+    // largest count the page lists, to within 2%.
+    const lists = async (count) => {
+      const file = 'largest.big';
+      const countBytes = Buffer.alloc(4);
+      countBytes.writeInt32LE(count);
+      writeSparse(join(work, file), 20 + 22 * count, [[0, header(16)], [16, countBytes]]);
+      const page = await pageRun(file, blank);
+      unlinkSync(join(work, file));
+      const listed = page.status === '0' && page.count === String(count);
+      console.log(`  ${count.toLocaleString('en')} banks: ${listed ? 'listed' : page.message}, ` +
+        `${ms(page.time)}, +${mib(page.memoryKiB)}`);
+      return listed;
+    };
+    let low = Number(env('VANTREL_BENCH_LOW', '1000000'));
+    let high = Number(env('VANTREL_BENCH_HIGH', '160000000'));
+    if (!(await lists(low))) throw new Error('the page lists not even the smallest table tried');
+    if (await lists(high)) {
+      low = high;
+    } else {
+      while (high / low > 1.02) {
+        const middle = Math.round(Math.sqrt(low * high));
+        if (await lists(middle)) low = middle; else high = middle;
+      }
+    }
+    console.log(`largest table listed (empty names): ${low.toLocaleString('en')} banks`);
+  }
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

@@ -29,11 +29,17 @@
 
 #include <cerrno>
 #endif
+// Positions past 2 GiB: the POSIX calls take a 64-bit off_t, as they do in
+// Emscripten's C library, whose long has 32 bits.
+#if defined(VANTREL_POSIX) || defined(__EMSCRIPTEN__)
+#define VANTREL_FSEEKO 1
+#include <sys/types.h>
+#endif
 
 bool seekStream(std::FILE* stream, std::int64_t offset) {
 #if defined(VANTREL_WINDOWS)
     return _fseeki64(stream, offset, SEEK_SET) == 0;
-#elif defined(VANTREL_POSIX)
+#elif defined(VANTREL_FSEEKO)
     return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 #else
     // A long may be 32 bits: a position past its range is not reachable.
@@ -50,7 +56,7 @@ std::int64_t streamSize(std::FILE* stream) {
     if (_fseeki64(stream, 0, SEEK_END) == 0) {
         size = _ftelli64(stream);
     }
-#elif defined(VANTREL_POSIX)
+#elif defined(VANTREL_FSEEKO)
     if (fseeko(stream, 0, SEEK_END) == 0) {
         size = static_cast<std::int64_t>(ftello(stream));
     }

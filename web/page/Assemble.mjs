@@ -1,7 +1,8 @@
-// Puts the page together: the HTML shell with its style, its script, the
-// worker (the compiled reader, its WebAssembly as base64, and the worker's
-// script) and the shipped sample, all inline, under a Content-Security-Policy
-// that allows exactly those inline parts and no connection at all.
+// Puts the page together: the HTML shell with its style, its module script,
+// the worker's module (the compiled reader, its WebAssembly as base64, and
+// the worker's script) and the shipped sample, all inline, under a
+// Content-Security-Policy that allows exactly those inline parts and no
+// connection at all.
 //   node Assemble.mjs --dir DIR --core vantrel-core.js --wasm vantrel-core.wasm
 //                     --sample sample.big --out vantrel.html
 import { createHash } from 'node:crypto';
@@ -29,7 +30,6 @@ function inline(source, closing, what) {
 const worker = inline([
   text(arg.core),
   `const WASM_BASE64 = '${readFileSync(arg.wasm).toString('base64')}';`,
-  text(join(arg.dir, 'names.js')),
   text(join(arg.dir, 'worker.js')),
 ].join('\n'), '</script', 'the worker');
 const script = inline([
@@ -38,12 +38,12 @@ const script = inline([
 ].join('\n'), '</script', 'the page script');
 const style = inline(text(join(arg.dir, 'page.css')), '</style', 'the style');
 
-// The worker is made from a blob of its inline text; it inherits this policy,
-// and compiles the WebAssembly under 'wasm-unsafe-eval'.
+// The worker is a module started from a data: address of its inline text; it
+// inherits this policy, and compiles the WebAssembly under 'wasm-unsafe-eval'.
 const policy = [
   "default-src 'none'",
   `script-src ${sha256(script)} 'wasm-unsafe-eval'`,
-  'worker-src blob:',
+  'worker-src data:',
   `style-src ${sha256(style)}`,
   "img-src 'none'",
   "connect-src 'none'",

@@ -1,12 +1,16 @@
-// The page's worker: runs the reader on an archive and answers the table's
-// questions (which banks, in which order, and the rows on screen), so that
-// the page never waits.
-/* global createVantrel, WASM_BASE64, shownName */
-'use strict';
+// The page's worker: runs the reader on the chosen file, read by position
+// through a device of its own, and answers the page's questions from the
+// reader's records: the header, which banks in which order, the rows on
+// screen, and the report for the text view and the download. The page script
+// puts this module after the compiled reader (createVantrel) and the
+// WebAssembly's bytes (WASM_BASE64).
+/* global createVantrel, WASM_BASE64 */
 
-const ROW_WORDS = 6; // name offset, name size, id, entries, index offset, block size
-const ARCHIVE_PATH = '/archive';
-const TEXT_LIMIT = 1024 * 1024; // bytes of the listing the page shows in full
+const RECORD_WORDS = 7; // a bank's record: name pointer, count, id, entries, index offset, size, block size
+// Bytes the device reads from the file at a time: a few large reads, since
+// each of the browser's reads has a cost of its own.
+const SLICE = 4 * 1024 * 1024;
+const TOO_LARGE = 2; // the reader's status for a table this browser cannot hold
 
 function fromBase64(text) {
   const binary = atob(text);
@@ -15,185 +19,198 @@ function fromBase64(text) {
   return bytes;
 }
 
+// The file the reader reads, and the slice of it last read.
+const device = { file: null, start: 0, bytes: new Uint8Array(0), error: null };
+// The report's parts while it is printed for a download.
+let reportParts = null;
+
+// Reads size bytes at position into the module's memory at pointer: from
+// the slice last read, or from the next slice of the file. Returns the
+// bytes copied, or -1 when the browser could not read the file.
+function readFile(position, pointer, size) {
+  const memory = module.HEAPU8;
+  let copied = 0;
+  try {
+    while (copied < size) {
+      const at = position + copied;
+      let offset = at - device.start;
+      if (offset < 0 || offset >= device.bytes.length) {
+        if (at >= device.file.size) break;
+        const start = Math.floor(at / SLICE) * SLICE;
+        const end = Math.min(start + SLICE, device.file.size);
+        device.bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(device.file.slice(start, end)));
+        device.start = start;
+        offset = at - start;
+        if (device.bytes.length !== end - start) throw new Error('the file is shorter than it was');
+      }
+      const take = Math.min(size - copied, device.bytes.length - offset);
+      memory.set(device.bytes.subarray(offset, offset + take), (pointer >>> 0) + copied);
+      copied += take;
+    }
+  } catch (error) {
+    device.error = error;
+    return -1;
+  }
+  return copied;
+}
+
+let module = null;
 const ready = createVantrel({
   wasmBinary: fromBase64(WASM_BASE64),
   print() {},
   printErr() {},
+  readFile,
+  reportPart(pointer, size) {
+    reportParts.push(module.HEAPU8.slice(pointer >>> 0, (pointer >>> 0) + size));
+  },
+}).then((instance) => {
+  module = instance;
+  scratch = module._malloc(4 * 64);
 });
 
-// The run whose report and rows stand in the module's memory; the rows find
-// the banks' names in the report.
+const decoder = new TextDecoder();
+let scratch = 0; // room for a name's screen form
+
+// A NUL-terminated name in the module's memory, in its screen form.
+function screenName(pointer) {
+  const end = module._vantrelScreenName(pointer, scratch) >>> 0;
+  return decoder.decode(module.HEAPU8.subarray(scratch >>> 0, end));
+}
+
+// A name given as text (a file's name, say), in its screen form.
+function screenText(text) {
+  const bytes = new TextEncoder().encode(text);
+  const name = module._malloc(bytes.length + 1);
+  const out = module._malloc(4 * bytes.length + 1);
+  module.HEAPU8.set(bytes, name >>> 0);
+  module.HEAPU8[(name >>> 0) + bytes.length] = 0;
+  const end = module._vantrelScreenName(name, out) >>> 0;
+  const shown = decoder.decode(module.HEAPU8.subarray(out >>> 0, end));
+  module._free(name);
+  module._free(out);
+  return shown;
+}
+
+// The run whose records stand in the module's memory.
 let current = null;
 
-// A run that ended before the reader could report: its message alone.
-function failure(message) {
-  const report = new TextEncoder().encode(message);
-  return { status: 1, head: report, size: report.length, banks: null };
-}
-
-async function list({ file, orderId, rows: firstRows }) {
-  const module = await ready;
-  if (current) {
-    module._vantrelRelease(current.run);
-    current = null;
-  }
-  let bytes;
-  try {
-    // Read at once: the worker may wait, and it saves a copy of the file.
-    bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
-  } catch {
-    bytes = null;
-  }
-  try {
-    // A failed read is asked again, for the browser's reason.
-    bytes ??= new Uint8Array(await file.arrayBuffer());
-  } catch (error) {
-    // A file too large for the browser to hold, or the console's message for
-    // a file it cannot open.
-    return failure(error instanceof RangeError ? 'Error: Out of memory' : 'IO Error: Wrong file name?');
-  }
-  const archiveSize = bytes.length;
-  // The file system takes the bytes over as they are, without a copy.
-  module.FS.writeFile(ARCHIVE_PATH, bytes, { canOwn: true });
-  bytes = null;
-  const path = module._malloc(ARCHIVE_PATH.length + 1);
-  module.stringToUTF8(ARCHIVE_PATH, path, ARCHIVE_PATH.length + 1);
-  const run = module._vantrelRun(path, archiveSize);
-  module._free(path);
-  module.FS.unlink(ARCHIVE_PATH);
-  if (run === 0) {
-    return failure('Error: Out of memory');
-  }
-  const status = module._vantrelStatus(run);
-  const heap = module.HEAPU8.buffer;
-  const report = new Uint8Array(heap, module._vantrelReport(run), module._vantrelReportSize(run));
-  const split = module._vantrelSplit(run) === 1;
-  const count = module._vantrelBankCount(run);
-  current = {
-    run,
-    report,
-    names: report,
-    rows: split ? new Int32Array(heap, module._vantrelBanks(run), count * ROW_WORDS) : null,
-    shownNames: null,
-    order: null, // the banks in the order the table shows them; null: table order
-    orderId, // the page's number for the order above
-  };
-  // The page gets the report's beginning for its text view (the whole of it
-  // when it is short), and the rest only when it asks to save or copy it; the
-  // table asks for the rows it shows.
-  return {
-    status,
-    head: report.slice(0, TEXT_LIMIT),
-    size: report.length,
-    banks: split ? count : null,
-    orderId,
-    firstCells: split ? rowCells(0, firstRows) : null,
-  };
-}
-
-// Each bank's name as the table shows it, lower-cased, for the filter.
-function filterNames() {
-  if (!current.shownNames) {
-    const { names, rows } = current;
-    const count = rows.length / ROW_WORDS;
-    const shown = new Array(count);
-    for (let i = 0; i < count; i += 1) {
-      shown[i] = shownName(names, rows[i * ROW_WORDS], rows[i * ROW_WORDS + 1]).toLowerCase();
-    }
-    current.shownNames = shown;
-  }
-  return current.shownNames;
-}
-
-function compareNames(names, rows) {
-  return (a, b) => {
-    let x = rows[a * ROW_WORDS];
-    let y = rows[b * ROW_WORDS];
-    const xEnd = x + rows[a * ROW_WORDS + 1];
-    const yEnd = y + rows[b * ROW_WORDS + 1];
-    for (; x < xEnd && y < yEnd; x += 1, y += 1) {
-      if (names[x] !== names[y]) return names[x] - names[y];
-    }
-    return (xEnd - x) - (yEnd - y);
-  };
-}
-
-const FIELD = { id: 2, numEntries: 3, indexStart: 4, blockSize: 5 };
-
-// The banks that pass the filter, in the order asked for; ties keep table order.
-// Null for every bank in table order.
-function order({ key, descending, filter }) {
-  const { names, rows } = current;
-  const count = rows.length / ROW_WORDS;
-  if (key === 'order' && !descending && !filter) return null;
-  let picked;
-  if (filter) {
-    const shown = filterNames();
-    const wanted = filter.toLowerCase();
-    picked = new Uint32Array(count);
-    let kept = 0;
-    for (let i = 0; i < count; i += 1) {
-      if (shown[i].includes(wanted)) picked[kept++] = i;
-    }
-    picked = picked.slice(0, kept);
-  } else {
-    picked = new Uint32Array(count);
-    for (let i = 0; i < count; i += 1) picked[i] = i;
-  }
-  const sign = descending ? -1 : 1;
-  let compare = null;
-  if (key === 'name') {
-    const byName = compareNames(names, rows);
-    compare = (a, b) => sign * byName(a, b) || a - b;
-  } else if (key in FIELD) {
-    const field = FIELD[key];
-    compare = (a, b) => sign * (rows[a * ROW_WORDS + field] - rows[b * ROW_WORDS + field]) || a - b;
-  } else if (descending) {
-    picked.reverse();
-  }
-  if (compare) picked.sort(compare);
-  return picked;
+function release() {
+  if (current) module._vantrelRelease(current.run);
+  current = null;
+  device.file = null;
+  device.bytes = new Uint8Array(0);
 }
 
 // The cells of the rows at places first to last (not included) of the table
-// as it is ordered: number, name as shown, ID, entries, index offset, block size.
+// as it is ordered: number, name as shown, ID, entries, index offset, block
+// size.
 function rowCells(first, last) {
-  const { names, rows, order: picked } = current;
+  if (!current) return [];
+  const { run, shown: count } = current;
+  const words = module.HEAP32;
+  const table = module._vantrelTable(run) >>> 0;
+  const orderData = module._vantrelOrderData(run) >>> 0;
   const cells = [];
-  const end = Math.min(last, picked ? picked.length : rows.length / ROW_WORDS);
-  for (let place = first; place < end; place += 1) {
-    const bank = picked ? picked[place] : place;
-    const at = bank * ROW_WORDS;
-    cells.push([String(bank + 1), shownName(names, rows[at], rows[at + 1]), String(rows[at + 2]),
-      String(rows[at + 3]), String(rows[at + 4]), String(rows[at + 5])]);
+  const end = Math.min(last, count);
+  for (let place = Math.max(first, 0); place < end; place += 1) {
+    const bank = orderData ? module.HEAPU32[(orderData >>> 2) + place] : place;
+    const at = (table >>> 2) + bank * RECORD_WORDS;
+    cells.push([String(bank + 1), screenName(words[at]), String(words[at + 2]), String(words[at + 3]),
+      String(words[at + 4]), String(words[at + 6])]);
   }
   return cells;
 }
 
-self.onmessage = async ({ data }) => {
-  if (data.type === 'list') {
-    let result;
-    try {
-      result = await list(data);
-    } catch (error) {
-      // Not an outcome of the reader (which reports its own failures): the
-      // page itself ran out of room, or its module stopped.
-      result = failure(error instanceof RangeError ? 'Error: Out of memory'
-        : `The page could not list this archive (${error}).`);
-    }
-    self.postMessage({ type: 'listed', id: data.id, ...result }, [result.head.buffer]);
-  } else if (data.type === 'report' && current) {
-    const report = new Blob([current.report], { type: 'text/plain' });
-    self.postMessage({ type: 'report', id: data.id, report });
-  } else if (data.type === 'order' && current && current.rows) {
-    current.order = order(data);
-    current.orderId = data.id;
-    const count = current.order ? current.order.length : current.rows.length / ROW_WORDS;
-    self.postMessage({ type: 'ordered', id: data.id, count });
-  } else if (data.type === 'rows' && current && current.rows) {
-    self.postMessage({
-      type: 'rows', orderId: current.orderId, first: data.first,
-      cells: rowCells(data.first, data.last),
-    });
+function list({ run: id, file, first, last, widest }) {
+  release();
+  device.file = file;
+  device.error = null;
+  const run = module._vantrelRun(file.size);
+  if (run === 0) return { status: 1, tooLarge: true };
+  const status = module._vantrelStatus(run);
+  if (device.error) {
+    // The browser would not give the file's bytes: its reason, not the
+    // reader's word on a device error.
+    module._vantrelRelease(run);
+    return { status: 1, unreadable: `(The browser's reason: ${device.error.name}.)` };
   }
+  const count = status === 0 ? module._vantrelBankCount(run) : 0;
+  current = { id, run, count, shown: count };
+  const headerAt = module._vantrelHeader(run) >>> 0;
+  const header = headerAt ? {
+    signature: decoder.decode(module.HEAPU8.subarray(headerAt, headerAt + 4)),
+    version: module.HEAP32[(headerAt >>> 2) + 1],
+    bankAddress: module.HEAP32[(headerAt >>> 2) + 2],
+    unknown: module.HEAP32[(headerAt >>> 2) + 3],
+  } : null;
+  const messageAt = module._vantrelMessage(run) >>> 0;
+  const textAt = module._vantrelText(run) >>> 0;
+  return {
+    status: status === 0 ? 0 : 1,
+    tooLarge: status === TOO_LARGE,
+    message: messageAt ? decoder.decode(module.HEAPU8.subarray(messageAt, module.HEAPU8.indexOf(0, messageAt)))
+      : null,
+    header,
+    count: status === 0 ? count : null,
+    text: decoder.decode(module.HEAPU8.subarray(textAt, textAt + (module._vantrelTextSize(run) >>> 0))),
+    textComplete: module._vantrelTextComplete(run) === 1,
+    cells: status === 0 ? rowCells(first, last) : null,
+    widest: status === 0 && widest ? module._vantrelWidestName(run) : 0,
+  };
+}
+
+function order({ key, descending, filter }) {
+  const needle = new TextEncoder().encode(filter);
+  const at = module._malloc(needle.length + 1);
+  module.HEAPU8.set(needle, at >>> 0);
+  const shown = module._vantrelOrder(current.run, key, descending ? 1 : 0, at, needle.length);
+  module._free(at);
+  return shown;
+}
+
+function report() {
+  reportParts = [];
+  const written = module._vantrelWriteReport(current.run) === 1;
+  const parts = reportParts;
+  reportParts = null;
+  return written ? new Blob(parts, { type: 'text/plain' }) : null;
+}
+
+// Each answer carries the id of the question, so that the page can set aside
+// answers for a run or an order it has left.
+function answer(data) {
+  switch (data.type) {
+    case 'name':
+      return { name: screenText(data.name) };
+    case 'list':
+      return list(data);
+    case 'report':
+      return { report: current && current.id === data.run ? report() : null };
+    case 'order': {
+      const shown = order(data);
+      if (shown < 0) return { failed: true };
+      current.shown = shown;
+      return { count: shown, cells: rowCells(data.first, data.last) };
+    }
+    case 'widest':
+      return { widest: current && current.id === data.run ? module._vantrelWidestName(current.run) : 0 };
+    case 'rows':
+      return { cells: rowCells(data.first, data.last) };
+    default:
+      throw new Error(`no such question: ${data.type}`);
+  }
+}
+
+// Questions are answered in the order they come, once the module is ready.
+self.onmessage = async ({ data }) => {
+  let reply;
+  try {
+    await ready;
+    reply = answer(data);
+  } catch (error) {
+    // Not an outcome of the reader, which reports its own failures: the
+    // module itself stopped, or the page's side ran out of room.
+    reply = { failed: true, reason: String(error) };
+  }
+  self.postMessage({ type: data.type, id: data.id, ...reply });
 };

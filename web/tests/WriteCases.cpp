@@ -4,6 +4,7 @@
 // can list each of them as it stands for the reports the page must match.
 //   vantrel-web-cases DIR
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -43,6 +44,36 @@ ArchiveSpec trickyNames() {
     return plan;
 }
 
+// Every field at the ends of its range and around zero, with the header's
+// own values negative.
+ArchiveSpec extremeValues() {
+    constexpr std::int32_t kMin = INT32_MIN;
+    constexpr std::int32_t kMax = INT32_MAX;
+    ArchiveSpec plan;
+    plan.version = kMin;
+    plan.unknown = -1;
+    plan.banks = {
+        {"lowest", kMin, kMin, kMin, kMin, kMin},
+        {"highest", kMax, kMax, kMax, kMax, kMax},
+        {"minus_one", -1, -1, -1, -1, -1},
+        {"zero", 0, 0, 0, 0, 0},
+        {"mixed", kMin + 1, kMax - 1, -123456789, 987654321, -2},
+        {"each_differs", 11, -22, 33, -44, 55},
+    };
+    return plan;
+}
+
+// Three banks whose names are empty, between two that are not.
+ArchiveSpec emptyNames() {
+    ArchiveSpec plan;
+    plan.banks = {{"first", 1, 2, 3, 4, 5},
+                  {"", 6, 7, 8, 9, 10},
+                  {"", 11, 12, 13, 14, 15},
+                  {"", 16, 17, 18, 19, 20},
+                  {"last", 21, 22, 23, 24, 25}};
+    return plan;
+}
+
 ArchiveSpec manyBanks(int count) {
     ArchiveSpec plan;
     plan.banks.reserve(static_cast<std::size_t>(count));
@@ -74,7 +105,11 @@ int main(int argc, char** argv) {
         add("sample", fixture::buildArchive(fixture::sampleSpec()));
         add("tricky_names", fixture::buildArchive(trickyNames()));
         add("empty_table", fixture::buildArchive({}));
+        add("extreme_values", fixture::buildArchive(extremeValues()));
+        add("empty_names", fixture::buildArchive(emptyNames()));
         add("banks_100000", fixture::buildArchive(manyBanks(100000)));
+        // Past the rows the scroll bar can reach one by one.
+        add("banks_700000", fixture::buildArchive(manyBanks(700000)));
         for (const auto& archive : fixture::damagedArchives()) {
             add("damaged/" + archive.name, archive.bytes);
         }
