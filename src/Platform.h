@@ -4,7 +4,8 @@
 // typed or given name is opened, and the command line.
 // Platform.cpp defines each for Windows and for POSIX systems, with the
 // standard C++ form beside them, which every other host gets (the page's
-// WebAssembly among them), so the readers above this never change.
+// WebAssembly among them, but for its 64-bit positions, which it takes as
+// POSIX does), so the readers above this never change.
 #pragma once
 
 #include <cstddef>
