@@ -750,6 +750,7 @@ TEST(Cli, FileWhoseSizeReadsAsZeroIsReadForward) {
         start = end + 1;
     }
     std::vector<char*> argv;
+    argv.reserve(pieces.size() + 1);
     for (auto& piece : pieces) {
         argv.push_back(piece.data());
     }
