@@ -61,6 +61,8 @@ if(NOT WIN32)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
     configure_file(packaging/lintian-overrides ${CPACK_VANTREL_DEBIAN_DIR}/lintian/vantrel COPYONLY)
     set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/Debian.cmake")
+    # The day the manual page carries, which the packages' epoch must match.
+    set(CPACK_VANTREL_MANUAL_DATE "${VANTREL_SOURCE_DATE}")
 endif()
 
 # Every package is made the same, byte for byte, wherever and whenever it is
