@@ -9,7 +9,8 @@
 #     too, which differ from one file system to another (4096 bytes each on
 #     ext4, a few dozen on tmpfs). It is counted again from the files, as
 #     dpkg-gencontrol counts it: each file's size in KiB, rounded up, and 1
-#     for each directory;
+#     for each directory. The control file also gets the Built-Using field
+#     (CPACK_VANTREL_BUILT_USING), which cpack cannot write;
 #   - the .tar.gz and the .zip: cpack writes their entries in the order the
 #     file system lists them. They are written again with the entries sorted,
 #     owned by root, dated at SOURCE_DATE_EPOCH, and with no other time or
@@ -83,6 +84,11 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         endforeach()
         file(READ "${work}/DEBIAN/control" control)
         string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
+        if(CPACK_VANTREL_BUILT_USING)
+            # In cpack's order, by name.
+            string(REGEX REPLACE "\nDescription: " "\nBuilt-Using: ${CPACK_VANTREL_BUILT_USING}\nDescription: "
+                   control "${control}")
+        endif()
         file(WRITE "${work}/DEBIAN/control" "${control}")
         normalize_modes("${work}")
         # dpkg-deb dates the container's members at SOURCE_DATE_EPOCH and
