@@ -115,8 +115,10 @@ if(NOT WIN32)
     install(CODE [[
         if(CMAKE_INSTALL_DO_STRIP AND vantrel_strip)
             foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+                # The manifest names each file without the DESTDIR it went under.
                 set(installed "$ENV{DESTDIR}${installed}")
-                if(installed MATCHES "/${vantrel_bindir}/[^/]+$" AND NOT IS_SYMLINK "${installed}")
+                if(installed MATCHES "/${vantrel_bindir}/[^/]+$" AND EXISTS "${installed}"
+                   AND NOT IS_SYMLINK "${installed}")
                     execute_process(COMMAND "${vantrel_strip}" --remove-section=.comment --remove-section=.note
                                             "${installed}" COMMAND_ERROR_IS_FATAL ANY)
                 endif()
