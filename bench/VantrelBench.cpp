@@ -27,10 +27,16 @@ constexpr std::array<int, 4> kSizes = {0, 1000, 100000, 1000000};
 // memory of the records is a large part of both, and measured here the program
 // took 1.17x to 1.22x the floor's time on a quiet machine. At 100,000 banks the
 // records still fit in the processor's caches, so the formatting that the
-// floor skips weighs most (1.2x to 1.5x here): that ratio is shown, with no
+// floor skips weighs most (1.1x to 1.6x here): that ratio is shown, with no
 // target.
 constexpr double kMaxVsFloorSmall = 1.25;  // 0 and 1,000 banks
 constexpr double kMaxVsFloorLarge = 1.3;   // 1,000,000 banks
+// The peak resident memory that wait4 reports also counts the copy of this
+// process that the child holds between fork and exec, about 1 MiB. A small run
+// stays below it (started from a tiny process, the program peaks at 616 KiB on
+// the empty archive and at about 1 MiB at 1,000 banks), so up to 1,000 banks
+// the peaks show that copy: the memory per bank is printed from this size on.
+constexpr int kMinBanksForMemory = 100000;
 
 // One command that is timed: a program with its standard input and options.
 struct Subject {
@@ -260,12 +266,15 @@ int main(int argc, char** argv) {
     const std::string& dir = scratch.path;
 
     // Users redirect listings to files; a memory-backed one keeps the disk out
-    // of the figures.
-    const bool haveShm = std::filesystem::is_directory("/dev/shm");
-    const fixture::TempDir fileDir(haveShm ? "/dev/shm" : "");
+    // of the figures: in /dev/shm, unless TMPDIR names the directory for
+    // scratch files (TempDir takes TMPDIR when given no directory).
+    const char* tmpdir = std::getenv("TMPDIR");
+    const bool useShm =
+        (tmpdir == nullptr || *tmpdir == '\0') && std::filesystem::is_directory("/dev/shm");
+    const fixture::TempDir fileDir(useShm ? "/dev/shm" : "");
     const std::vector<Output> outputs{
         {"/dev/null", "/dev/null"},
-        {haveShm ? "a file in /dev/shm" : "a file in " + fileDir.path, fileDir.path + "/out.txt"}};
+        {useShm ? "a file in /dev/shm" : "a file in " + fileDir.path, fileDir.path + "/out.txt"}};
 
     const std::string loadBefore = machineLoad();
     std::vector<Archive> archives;
@@ -333,12 +342,17 @@ int main(int argc, char** argv) {
             }
             const double bytesPerBank =
                 static_cast<double>(c.vantrel.peakRssKiB - empty->peakRssKiB) * 1024.0 / c.banks;
-            std::printf(
-                "%9d %8.2fM %8.2fM %7.2fms %7.0fns %7.2fms %8.2fx %8.1fMiB %8.1f %7.1fMiB\n",
-                c.banks, static_cast<double>(archive.archiveBytes) / 1e6,
-                static_cast<double>(archive.listingBytes) / 1e6, seconds * 1e3,
-                seconds * 1e9 / c.banks, median(c.floor.seconds) * 1e3, ratio,
-                toMiB(c.vantrel.peakRssKiB), bytesPerBank, toMiB(c.floor.peakRssKiB));
+            std::array<char, 16> perBank{};
+            if (c.banks >= kMinBanksForMemory) {
+                std::snprintf(perBank.data(), perBank.size(), "%.1f", bytesPerBank);
+            } else {
+                std::snprintf(perBank.data(), perBank.size(), "-");
+            }
+            std::printf("%9d %8.2fM %8.2fM %7.2fms %7.0fns %7.2fms %8.2fx %8.1fMiB %8s %7.1fMiB\n",
+                        c.banks, static_cast<double>(archive.archiveBytes) / 1e6,
+                        static_cast<double>(archive.listingBytes) / 1e6, seconds * 1e3,
+                        seconds * 1e9 / c.banks, median(c.floor.seconds) * 1e3, ratio,
+                        toMiB(c.vantrel.peakRssKiB), perBank.data(), toMiB(c.floor.peakRssKiB));
             if (c.banks == 1000) {
                 targets.check(where + " vs floor", ratio, 0, kMaxVsFloorSmall, "x");
             } else if (c.banks == 100000) {

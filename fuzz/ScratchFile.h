@@ -5,20 +5,25 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace fuzz {
 
 // Each input is rewritten for every run, so the file lives in memory where it
-// can. It is removed when the fuzzer's process ends.
+// can, in /dev/shm, unless TMPDIR names the directory for scratch files. It is
+// removed when the fuzzer's process ends.
 struct ScratchFile {
     std::string path;
 
     explicit ScratchFile(const std::string& stem) {
+        const char* tmpdir = std::getenv("TMPDIR");
         const std::filesystem::path shm = "/dev/shm";
-        const auto dir =
-            std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+        const auto dir = tmpdir != nullptr && *tmpdir != '\0' ? std::filesystem::path(tmpdir)
+                         : std::filesystem::is_directory(shm)
+                             ? shm
+                             : std::filesystem::temp_directory_path();
         path = (dir / (stem + "-" + std::to_string(getpid()) + ".big")).string();
     }
     ~ScratchFile() { std::remove(path.c_str()); }

@@ -1,9 +1,11 @@
 # A Debian package and a tarball of the program, its manual page, its
-# copyright, changelog and lintian overrides, the README and the sample
-# archive, and the source archive vantrel-VERSION.tar.gz:
+# copyright, the README, the browser page and the sample archive (the .deb
+# also carries its changelog and lintian overrides), and the source archive
+# vantrel-VERSION.tar.gz:
 #   cmake --workflow --preset package
-# and, cross-built for Windows, a zip of vantrel.exe, the README, the licence
-# and the sample:
+# and, cross-built for Windows, a zip of the program (vantrel.exe), the
+# browser page, the sample, and the README and the licence as README.txt and
+# LICENSE.txt (see PackageTree.cmake):
 #   cmake --workflow --preset windows
 # Every one is reproducible: see Reproducible.cmake. packaging/Dist.cmake gathers
 # the four into build/dist/ with their SHA256SUMS.
@@ -47,8 +49,48 @@ if(DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
+# The Debian package's Built-Using field: the source packages, with their
+# versions, of the static libraries that a fully static program takes in: the
+# C library (glibc, under the LGPL, whose source must stay at hand) and the
+# C++ runtime and the compiler's support library (gcc-12, say). dpkg tells
+# which package installed each file the compiler links; out is empty where
+# dpkg is not at hand. (Debian's newer Static-Built-Using field says the same
+# for any static library, but the lintian of Debian 12 does not know it yet
+# and warns; Built-Using is the field Debian's policy names for a library
+# whose licence asks for its source, and lintian knows it.)
+function(vantrel_built_using out)
+    set(${out} "" PARENT_SCOPE)
+    find_program(DPKG_QUERY dpkg-query)
+    if(NOT DPKG_QUERY)
+        return()
+    endif()
+    set(sources "")
+    foreach(library IN ITEMS libc.a libstdc++.a libgcc.a libgcc_eh.a)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library} OUTPUT_VARIABLE path
+                        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+            continue()
+        endif()
+        file(REAL_PATH "${path}" path)
+        execute_process(COMMAND ${DPKG_QUERY} --search "${path}" OUTPUT_VARIABLE owner ERROR_QUIET
+                        RESULT_VARIABLE status)
+        if(NOT status EQUAL 0 OR NOT owner MATCHES "^([^ ,]+): /")
+            message(WARNING "No package installed ${path}: Built-Using does not name it")
+            continue()
+        endif()
+        execute_process(COMMAND ${DPKG_QUERY} --show "--showformat=\${source:Package} (= \${source:Version})"
+                                "${CMAKE_MATCH_1}"
+                        OUTPUT_VARIABLE source COMMAND_ERROR_IS_FATAL ANY)
+        list(APPEND sources "${source}")
+    endforeach()
+    list(REMOVE_DUPLICATES sources)
+    list(SORT sources)
+    list(JOIN sources ", " field)
+    set(${out} "${field}" PARENT_SCOPE)
+endfunction()
+
 if(NOT WIN32)
-    # What only the Debian package carries (added by Debian.cmake): its
+    # What only the Debian package carries (added by PackageTree.cmake): its
     # changelog, written from CHANGELOG.md and compressed without a name or
     # time in its header, and its lintian overrides.
     set(CPACK_VANTREL_DEBIAN_DIR "${PROJECT_BINARY_DIR}/debian")
@@ -60,8 +102,32 @@ if(NOT WIN32)
                     COMMAND_ERROR_IS_FATAL ANY)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
     configure_file(packaging/lintian-overrides ${CPACK_VANTREL_DEBIAN_DIR}/lintian/vantrel COPYONLY)
-    set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/Debian.cmake")
+    if(VANTREL_STATIC)
+        vantrel_built_using(CPACK_VANTREL_BUILT_USING)
+    endif()
+    # The day the manual page carries, which the packages' epoch must match.
+    set(CPACK_VANTREL_MANUAL_DATE "${VANTREL_SOURCE_DATE}")
+
+    # --strip, and cpack, which installs with it, also take out the .comment
+    # section, where the compilers name themselves, as dh_strip does. These
+    # rules come last, so they see every program installed before them.
+    install(CODE "set(vantrel_strip \"${CMAKE_STRIP}\")\nset(vantrel_bindir \"${CMAKE_INSTALL_BINDIR}\")")
+    install(CODE [[
+        if(CMAKE_INSTALL_DO_STRIP AND vantrel_strip)
+            foreach(installed IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+                # The manifest names each file without the DESTDIR it went under.
+                set(installed "$ENV{DESTDIR}${installed}")
+                if(installed MATCHES "/${vantrel_bindir}/[^/]+$" AND EXISTS "${installed}"
+                   AND NOT IS_SYMLINK "${installed}")
+                    execute_process(COMMAND "${vantrel_strip}" --remove-section=.comment --remove-section=.note
+                                            "${installed}" COMMAND_ERROR_IS_FATAL ANY)
+                endif()
+            endforeach()
+        endif()
+    ]])
 endif()
+set(CPACK_VANTREL_GZIP "${GZIP}")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/PackageTree.cmake")
 
 # Every package is made the same, byte for byte, wherever and whenever it is
 # built from the same commit.

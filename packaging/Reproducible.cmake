@@ -1,12 +1,16 @@
 # Run by cpack after it has made the packages: makes each one the same, byte
-# for byte, on any file system and at any path. cpack already dates every
-# file at SOURCE_DATE_EPOCH (CPackProject.cmake sets it) and writes the
-# Debian package's entries in order; what is left:
+# for byte, on any file system, at any path and under any umask. cpack
+# already dates every file at SOURCE_DATE_EPOCH (CPackProject.cmake sets it)
+# and writes the Debian package's entries in order; what is left:
+#   - the modes: cpack packs the files and the directories it makes with the
+#     modes the builder's umask gave them. Every directory becomes 0755, and
+#     every file 0755 when anyone may run it and 0644 otherwise;
 #   - the .deb's Installed-Size: cpack adds up the sizes of the directories
 #     too, which differ from one file system to another (4096 bytes each on
 #     ext4, a few dozen on tmpfs). It is counted again from the files, as
 #     dpkg-gencontrol counts it: each file's size in KiB, rounded up, and 1
-#     for each directory;
+#     for each directory. The control file also gets the Built-Using field
+#     (CPACK_VANTREL_BUILT_USING), which cpack cannot write;
 #   - the .tar.gz and the .zip: cpack writes their entries in the order the
 #     file system lists them. They are written again with the entries sorted,
 #     owned by root, dated at SOURCE_DATE_EPOCH, and with no other time or
@@ -34,6 +38,27 @@ function(sorted_entries dir out)
     set(${out} "${entries}" PARENT_SCOPE)
 endfunction()
 
+# Every entry under dir gets its mode as above; find says which files anyone
+# may run, and file(CHMOD) sets the whole mode, set-group-ID bits included.
+function(normalize_modes dir)
+    require(find)
+    execute_process(COMMAND ${find_PROGRAM} "${dir}" -type f -perm /111 OUTPUT_VARIABLE programs
+                    COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\n" ";" programs "${programs}")
+    sorted_entries("${dir}" entries)
+    foreach(entry IN LISTS entries)
+        set(path "${dir}/${entry}")
+        if(IS_SYMLINK "${path}")
+            continue()
+        elseif(IS_DIRECTORY "${path}" OR path IN_LIST programs)
+            file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                             WORLD_READ WORLD_EXECUTE)
+        else()
+            file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+        endif()
+    endforeach()
+endfunction()
+
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
     set(work "${package}.unpacked")
     file(REMOVE_RECURSE "${work}")
@@ -59,7 +84,13 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         endforeach()
         file(READ "${work}/DEBIAN/control" control)
         string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
+        if(CPACK_VANTREL_BUILT_USING)
+            # In cpack's order, by name.
+            string(REGEX REPLACE "\nDescription: " "\nBuilt-Using: ${CPACK_VANTREL_BUILT_USING}\nDescription: "
+                   control "${control}")
+        endif()
         file(WRITE "${work}/DEBIAN/control" "${control}")
+        normalize_modes("${work}")
         # dpkg-deb dates the container's members at SOURCE_DATE_EPOCH and
         # writes the entries sorted.
         run(dpkg-deb --root-owner-group -Zgzip -z9 --build "${work}" "${package}")
@@ -68,6 +99,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         require(tar)
         require(gzip)
         run(${tar_PROGRAM} -xpzf "${package}" -C "${work}")
+        normalize_modes("${work}")
         file(GLOB top RELATIVE "${work}" "${work}/*")
         run(${tar_PROGRAM} -cf "${package}.tar" -C "${work}" --sort=name --format=gnu --owner=root:0
             --group=root:0 --mtime=@${epoch} --clamp-mtime ${top})
@@ -79,6 +111,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         require(zip)
         require(touch)
         run(${unzip_PROGRAM} -q "${package}" -d "${work}")
+        normalize_modes("${work}")
         sorted_entries("${work}" entries)
         foreach(entry IN LISTS entries)
             run(${touch_PROGRAM} -h -d @${epoch} "${work}/${entry}")

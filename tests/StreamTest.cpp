@@ -210,17 +210,26 @@ void writeAll(int fd, const std::string& bytes) {
 FilePtr terminalServing(const std::string& bytes, std::thread& writer) {
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
     if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+        if (terminal >= 0) {
+            close(terminal);
+        }
         return nullptr;
     }
     const int user = open(ptsname(terminal), O_RDWR | O_NOCTTY);
     termios mode{};
     if (user < 0 || tcgetattr(user, &mode) != 0) {
+        if (user >= 0) {
+            close(user);
+        }
+        close(terminal);
         return nullptr;
     }
     cfmakeraw(&mode);  // every byte through as it is
     tcsetattr(user, TCSANOW, &mode);
     FilePtr file(fdopen(terminal, "rb"));
     if (!file) {
+        close(user);
+        close(terminal);
         return nullptr;
     }
     writer = std::thread([user, &bytes] {

@@ -107,6 +107,12 @@ RunResult runProgram(const std::string& program, const std::string& input,
     if (options.stdoutPath) {
         close(outFd);
     }
+    if (child < 0) {
+        // Without a child, wait4 below would wait for any other one.
+        close(outPipe[0]);
+        close(errPipe[0]);
+        throw std::runtime_error("fork failed");
+    }
     RunResult result;
     result.out = drain(outPipe[0]);  // stderr stays small, so its pipe cannot fill first
     result.err = drain(errPipe[0]);
