@@ -1,9 +1,10 @@
-# A Debian package and a tarball of the program, its manual page, its
+# A Debian package and a tarball of the programs, their manual pages, the
 # copyright, the README, the browser page and the sample archive (the .deb
 # also carries its changelog and lintian overrides), and the source archive
 # vantrel-VERSION.tar.gz:
 #   cmake --workflow --preset package
-# and, cross-built for Windows, a zip of the program (vantrel.exe), the
+# and, cross-built for Windows, a zip of the programs (vantrel.exe and
+# vantrel-list.exe), the
 # browser page, the sample, and the README and the licence as README.txt and
 # LICENSE.txt (see PackageTree.cmake):
 #   cmake --workflow --preset windows
