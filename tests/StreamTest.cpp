@@ -1,4 +1,6 @@
-// The archive stream: the string reader and reads that cross the read-ahead window.
+// The archive stream: the string reader, reads that cross the read-ahead
+// window, read errors from files, pipes and terminals, and the pieces a pipe
+// is read in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
