@@ -14,11 +14,10 @@
 #include "ArchiveBuilder.h"
 #include "Expected.h"
 #include "IOFunctions.h"
-#include "JsonReader.h"
+#include "JsonCheck.h"
 #include "JsonReport.h"
 #include "ListingPlan.h"
 #include "ScratchFile.h"
-#include "ScreenText.h"
 #include "Vantrel.h"
 
 namespace {
@@ -96,14 +95,8 @@ std::string applyDefect(const Plan& plan, std::string& bytes) {
     std::abort();
 }
 
-// What a script reads back from the JSON form must be the records: the
-// header's values, and every bank's name bytes and fields in table order.
-// Nothing raw may stand in it that a screen would act on.
-void checkJson(const std::string& path) {
-    ARCHIVE archive;
-    if (inspect(FilePtr(std::fopen(path.c_str(), "rb")), archive, nullptr).message != nullptr) {
-        return;
-    }
+// The records as JSON, which JsonCheck.cpp reads back.
+void checkJsonOf(const std::string& path, const ARCHIVE& archive) {
     char* text = nullptr;
     std::size_t length = 0;
     std::FILE* out = open_memstream(&text, &length);
@@ -113,75 +106,21 @@ void checkJson(const std::string& path) {
     std::fclose(out);
     const std::string json(text, length);
     std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
-    const auto fail = [&](const char* why) {
-        std::fprintf(stderr, "vantrel-fuzz-listing: JSON %s\n%s\n", why, json.c_str());
-        std::abort();
-    };
-    for (std::size_t next = 0; next + 1 < json.size();) {
-        const Utf8Char decoded = decodeUtf8(std::string_view(json).substr(next));
-        if (decoded.length == 0 || isHiddenCharacter(decoded.character)) {
-            fail("holds a raw control, format character or invalid byte");
-        }
-        next += decoded.length;
-    }
-    if (!json.ends_with("}\n")) {
-        fail("is not one line");
-    }
-    const auto document = fuzz::readDocument(std::string_view(json).substr(0, json.size() - 1));
-    if (!document) {
-        fail("does not parse");
-    }
-    const auto number = [&](const fuzz::JsonValue& object, const char* key) {
-        const auto* value = object.find(key);
-        if (value == nullptr || value->kind != fuzz::JsonValue::Kind::kNumber) {
-            fail("lacks a number");
-        }
-        return value->number;
-    };
-    // The exact bytes: from name_hex when present, else the name as UTF-8.
-    const auto bytesOf = [&](const fuzz::JsonValue& object) {
-        const auto* hex = object.find("name_hex");
-        if (hex == nullptr) {
-            return object.find("name")->text;
-        }
-        std::string bytes;
-        for (std::size_t index = 0; index + 1 < hex->text.size(); index += 2) {
-            bytes += static_cast<char>(std::stoi(hex->text.substr(index, 2), nullptr, 16));
-        }
-        return bytes;
-    };
-    const HEADER& header = archive.header;
-    const auto* banks = document->find("banks");
-    if (number(*document, "version") != header.version ||
-        number(*document, "bank_address") != header.bnkAddr ||
-        number(*document, "unknown") != header.unknown || banks == nullptr ||
-        banks->items.size() != archive.table.size()) {
-        fail("differs from the header");
-    }
-    for (std::size_t index = 0; index < archive.table.size(); ++index) {
-        const BNKHEAD& record = archive.table[index];
-        const auto& bank = banks->items[index];
-        if (bank.find("name") == nullptr || bytesOf(bank) != record.bnkName ||
-            number(bank, "id") != record.id || number(bank, "entries") != record.numEntries ||
-            number(bank, "index_offset") != record.indexStart ||
-            number(bank, "index_size") != record.indexSize ||
-            number(bank, "block_size") != record.blockSize) {
-            fail("differs from a bank's record");
-        }
-    }
+    fuzz::checkJson(json, archive);
 }
 
 // The report as the user sees it: what the inspection printed, then the
 // message.
-std::string report(const std::string& path) {
+// The records it was printed from stay in archive; listed says whether the
+// inspection succeeded.
+std::string report(const std::string& path, ARCHIVE& archive, bool& listed) {
     char* text = nullptr;
     std::size_t length = 0;
     std::FILE* out = open_memstream(&text, &length);
     if (out == nullptr) {
         std::abort();
     }
-    ARCHIVE archive;
-    inspect(FilePtr(std::fopen(path.c_str(), "rb")), archive, out);
+    listed = inspect(FilePtr(std::fopen(path.c_str(), "rb")), archive, out).message == nullptr;
     std::fclose(out);
     std::string printed(text, length);
     std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
@@ -198,7 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = applyDefect(plan, bytes);
     fixture::writeFile(scratch.path, bytes);
 
-    const std::string actual = report(scratch.path);
+    ARCHIVE archive;
+    bool listed = false;
+    const std::string actual = report(scratch.path, archive, listed);
     if (actual != expected) {
         const auto differ = static_cast<std::size_t>(
             std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end()).first -
@@ -209,6 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      differ, expected.size(), expected.c_str(), actual.size(), actual.c_str());
         std::abort();
     }
-    checkJson(scratch.path);
+    if (listed) {
+        checkJsonOf(scratch.path, archive);
+    }
     return 0;
 }

@@ -130,6 +130,20 @@ inline std::optional<std::string> readString(JsonCursor& in) {
     ++in.next;
     std::string out;
     while (in.next < in.text.size()) {
+        // A run of plain characters is taken at once.
+        const auto plain = in.text.find_first_of("\"\\", in.next);
+        const auto run =
+            in.text.substr(in.next, plain == std::string_view::npos ? 0 : plain - in.next);
+        for (const char r : run) {
+            if (static_cast<unsigned char>(r) < 0x20) {
+                return std::nullopt;
+            }
+        }
+        out += run;
+        in.next += run.size();
+        if (in.next >= in.text.size()) {
+            return std::nullopt;
+        }
         const char c = in.text[in.next++];
         if (c == '"') {
             return out;
