@@ -14,8 +14,7 @@
 // takes some minutes and up to 4 GiB of memory).
 import { spawnSync } from 'node:child_process';
 import {
-  closeSync, mkdtempSync, openSync, rmSync, statSync, unlinkSync,
-  writeFileSync, writeSync, ftruncateSync,
+  closeSync, mkdtempSync, openSync, rmSync, statSync, unlinkSync, writeFileSync,
 } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -23,6 +22,7 @@ import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { pathToFileURL } from 'node:url';
 import { rendererPeakKiB } from '../web/tests/RendererMemory.mjs';
+import { header, writeSparse } from '../web/tests/SparseArchive.mjs';
 
 const env = (name, fallback) => {
   const value = process.env[name] ?? fallback;
@@ -49,26 +49,6 @@ function table(names, fields = (index) => [index, index % 300, index * 32, 4096,
     parts.push(entry);
   });
   return Buffer.concat(parts);
-}
-
-function header(bankAddress) {
-  const bytes = Buffer.alloc(16);
-  bytes.write('BIGB', 0, 'latin1');
-  bytes.writeInt32LE(1, 4);
-  bytes.writeInt32LE(bankAddress | 0, 8);
-  return bytes;
-}
-
-// A file of size bytes holding parts at their positions, and holes between,
-// which take no disk.
-function writeSparse(path, size, parts) {
-  const fd = openSync(path, 'w');
-  try {
-    for (const [position, bytes] of parts) writeSync(fd, bytes, 0, bytes.length, position);
-    ftruncateSync(fd, size);
-  } finally {
-    closeSync(fd);
-  }
 }
 
 const bankNames = (count, prefix = 'sound/bank_') =>

@@ -7,8 +7,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import {
-  closeSync, copyFileSync, ftruncateSync, mkdtempSync, openSync, readFileSync, rmSync, unlinkSync,
-  writeFileSync, writeSync,
+  copyFileSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync,
 } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -16,6 +15,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { rendererPeakKiB } from './RendererMemory.mjs';
+import { header, writeSparse } from './SparseArchive.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -51,26 +51,6 @@ function records(path) {
     bank.stored = bank.name_hex === undefined ? Buffer.from(bank.name, 'utf8') : Buffer.from(bank.name_hex, 'hex');
   }
   return archive;
-}
-
-// A file of size bytes holding parts at their positions, and holes between,
-// which take no disk.
-function writeSparse(path, size, parts) {
-  const fd = openSync(path, 'w');
-  try {
-    for (const [position, bytes] of parts) writeSync(fd, bytes, 0, bytes.length, position);
-    ftruncateSync(fd, size);
-  } finally {
-    closeSync(fd);
-  }
-}
-
-function header(bankAddress) {
-  const bytes = Buffer.alloc(16);
-  bytes.write('BIGB', 0, 'latin1');
-  bytes.writeInt32LE(1, 4);
-  bytes.writeInt32LE(bankAddress | 0, 8);
-  return bytes;
 }
 
 // A table of banks named prefix0, prefix1, ...
