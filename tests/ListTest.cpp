@@ -369,6 +369,18 @@ TEST(List, StandardInputFromAPipeIsReadForward) {
     }
 }
 
+// A FILE far longer than any path still gives one whole object, its name
+// escaped in full.
+TEST(ListJson, LongFileNameIsWrittenWhole) {
+    const Files files;
+    const std::string file = std::string(20000, 'x') + "\x01";
+    const auto run = list(files, {"--json", file});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.out == "{\"file\": \"" + std::string(20000, 'x') +
+                               "\\u0001\", \"error\": \"IO Error: Wrong file name?\"}\n")
+        << run.out.substr(0, 40) << "..." << run.out.substr(run.out.size() - 60);
+}
+
 // At a terminal, names are shown as the console shows them there: the bank's
 // and the file's, in the headings and in the message on standard error.
 TEST(List, NamesAtATerminalAreShownInTheirScreenForm) {
