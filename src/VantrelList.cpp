@@ -1,6 +1,7 @@
 // vantrel-list: lists archives named on the command line, for scripts: the
 // console's report for each, or with --json one JSON object per archive.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,8 +115,14 @@ int main(int argc, char** argv) {
     }
     bool listed = true;
     const bool several = options.files.size() > 1;
-    for (std::size_t index = 0; index < options.files.size(); ++index) {
-        listed = listOne(options.files[index], options.json, several, index == 0) && listed;
+    try {
+        for (std::size_t index = 0; index < options.files.size(); ++index) {
+            listed = listOne(options.files[index], options.json, several, index == 0) && listed;
+        }
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside an inspection, which reports its own.
+        std::fputs("vantrel-list: Error: Out of memory\n", stderr);
+        listed = false;
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         listed = false;
