@@ -4,7 +4,6 @@
 #include "ScreenText.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -18,9 +17,6 @@ constexpr std::size_t kNameBlockSize = std::size_t{64} * 1024;
 // characters.
 constexpr std::size_t kBankBlockCapacity = 384;
 
-// The listing is written out in pieces of about this size.
-constexpr std::size_t kListingBufferSize = std::size_t{64} * 1024;
-
 std::int32_t decodeInt32(std::span<const std::uint8_t> bytes, std::size_t offset) {
     const auto bits = static_cast<std::uint32_t>(bytes[offset]) |
                       static_cast<std::uint32_t>(bytes[offset + 1]) << 8U |
@@ -29,58 +25,12 @@ std::int32_t decodeInt32(std::span<const std::uint8_t> bytes, std::size_t offset
     return static_cast<std::int32_t>(bits);
 }
 
-// Callers make room for a whole bank block first, so these need no checks.
-void put(ListingBuffer& listing, std::string_view part) {
-    std::copy(part.begin(), part.end(), listing.text.get() + listing.size);
-    listing.size += part.size();
-}
-
 // A name in its screen form.
 void putOnScreen(ListingBuffer& listing, const char* name) {
-    char* const start = listing.text.get() + listing.size;
+    TextBlock& block = listing.block;
+    char* const start = block.text.get() + block.size;
     const char* const end = putScreenName(name, listing.nameForm == NameForm::kScreenUtf8, start);
-    listing.size += static_cast<std::size_t>(end - start);
-}
-
-// "00" to "99", so that numbers are written two digits at a time.
-constexpr std::array<char, 200> kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (std::size_t value = 0; value < 100; ++value) {
-        pairs[2 * value] = static_cast<char>('0' + value / 10);
-        pairs[2 * value + 1] = static_cast<char>('0' + value % 10);
-    }
-    return pairs;
-}();
-
-// The same text as std::to_chars, at about a third of its cost, which counts
-// with four numbers in every bank's block.
-void put(ListingBuffer& listing, std::int32_t value) {
-    char* out = listing.text.get() + listing.size;
-    auto magnitude = static_cast<std::uint32_t>(value);
-    if (value < 0) {
-        *out++ = '-';
-        magnitude = 0U - magnitude;
-    }
-    std::size_t digits = 1;
-    for (std::uint64_t bound = 10; digits < 10 && magnitude >= bound; bound *= 10) {
-        ++digits;
-    }
-    char* const end = out + digits;
-    char* next = end;
-    while (magnitude >= 100) {
-        const auto pair = static_cast<std::size_t>(magnitude % 100) * 2;
-        magnitude /= 100;
-        next -= 2;
-        next[0] = kDigitPairs[pair];
-        next[1] = kDigitPairs[pair + 1];
-    }
-    if (magnitude >= 10) {
-        next[-2] = kDigitPairs[static_cast<std::size_t>(magnitude) * 2];
-        next[-1] = kDigitPairs[static_cast<std::size_t>(magnitude) * 2 + 1];
-    } else {
-        next[-1] = static_cast<char>('0' + magnitude);
-    }
-    listing.size = static_cast<std::size_t>(end - listing.text.get());
+    block.size += static_cast<std::size_t>(end - start);
 }
 
 // Room for size bytes at the end of the store; commitName keeps what was used
@@ -197,49 +147,38 @@ bool getBank(const std::vector<BNKHEAD>& table, std::FILE* out, NameForm nameFor
 
     std::vector<BANK> banks;
     banks.reserve(table.size());
-    ListingBuffer listing;
-    listing.out = out;
-    listing.text = newBlock<char>(kListingBufferSize);
-    listing.nameForm = nameForm;
+    ListingBuffer listing{openTextBlock(out, false), nameForm};
     for (const BNKHEAD& record : table) {
         banks.push_back(BANK{record, nullptr});
         printBankHeader(banks.back().header, listing);
     }
-    flushListing(listing);
-    return !listing.failed;
-}
-
-void flushListing(ListingBuffer& listing) {
-    if (!writeText(listing.out, listing.text.get(), listing.size)) {
-        listing.failed = true;
-    }
-    listing.size = 0;
+    flushText(listing.block);
+    return !listing.block.failed;
 }
 
 void printBankHeader(const BNKHEAD& header, ListingBuffer& listing) {
-    if (kListingBufferSize - listing.size < kBankBlockCapacity) {
-        flushListing(listing);
-    }
-    put(listing, "\nBank Information:\n");
-    put(listing, "\nBank Name: ");
+    TextBlock& block = listing.block;
+    makeRoom(block, kBankBlockCapacity);
+    putText(block, "\nBank Information:\n");
+    putText(block, "\nBank Name: ");
     if (listing.nameForm != NameForm::kStored) {
         putOnScreen(listing, header.bnkName);
     } else if (kTextWritesCrLf && std::strchr(header.bnkName, '\n') != nullptr) {
         // The name's own LF is no line end of the report: it goes out as stored.
-        flushListing(listing);
-        if (!writeBytes(listing.out, header.bnkName, std::strlen(header.bnkName))) {
-            listing.failed = true;
+        flushText(block);
+        if (!writeBytes(block.out, header.bnkName, std::strlen(header.bnkName))) {
+            block.failed = true;
         }
     } else {
-        put(listing, header.bnkName);
+        putText(block, header.bnkName);
     }
-    put(listing, "\nBank ID: ");
-    put(listing, header.id);
-    put(listing, "\tNumEntries: ");
-    put(listing, header.numEntries);
-    put(listing, "\nIndex Offset: ");
-    put(listing, header.indexStart);
-    put(listing, "\nBlock Size: ");
-    put(listing, header.blockSize);
-    put(listing, "\n");
+    putText(block, "\nBank ID: ");
+    putNumber(block, header.id);
+    putText(block, "\tNumEntries: ");
+    putNumber(block, header.numEntries);
+    putText(block, "\nIndex Offset: ");
+    putNumber(block, header.indexStart);
+    putText(block, "\nBlock Size: ");
+    putNumber(block, header.blockSize);
+    putText(block, "\n");
 }

@@ -13,6 +13,7 @@
 #include "ArchiveFormat.h"
 #include "IOFunctions.h"
 #include "Platform.h"
+#include "TextBlock.h"
 
 struct HEADER {
     std::array<char, kSignatureSize> bigb{};  // the signature bytes, no terminator
@@ -89,18 +90,13 @@ std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t>
 // nameFormFor(out)). Returns false when the listing could not all be written.
 bool getBank(const std::vector<BNKHEAD>& table, std::FILE* out, NameForm nameForm);
 
-// Listing text gathered in one large block and written out whenever another
-// bank's block might not fit, so a long listing costs few writes.
+// The listing, gathered in one large block (TextBlock.h).
 struct ListingBuffer {
-    std::FILE* out = nullptr;
-    Block<char> text;      // kListingBufferSize characters
-    std::size_t size = 0;  // characters gathered so far
+    TextBlock block;
     // On a screen, names are shown in their screen form, so that no name can
     // move the cursor, change colours, ring the bell or disguise itself.
     NameForm nameForm = NameForm::kStored;
-    bool failed = false;  // a write did not go through
 };
 
 // Adds one bank's seven-line block to the listing.
 void printBankHeader(const BNKHEAD& header, ListingBuffer& listing);
-void flushListing(ListingBuffer& listing);

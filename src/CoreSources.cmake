@@ -6,6 +6,7 @@ set(VANTREL_CORE_SOURCES
     IOFunctions.cpp
     BigFunctions.cpp
     ScreenText.cpp
+    TextBlock.cpp
     JsonReport.cpp
     Platform.cpp)
 list(TRANSFORM VANTREL_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
