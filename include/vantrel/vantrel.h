@@ -1,0 +1,256 @@
+/*
+ * vantrel.h: the Vantrel reader's C API.
+ *
+ * Vantrel reads BIGB archives: it checks the 16-byte header, then reads the
+ * bank table the header points to. It only reads.
+ *
+ *     vantrel_archive* archive = NULL;
+ *     if (vantrel_open_file("music.big", &archive) == VANTREL_OK &&
+ *         vantrel_read_banks(archive) == VANTREL_OK) {
+ *         ... vantrel_archive_header(archive), vantrel_archive_banks(...) ...
+ *     }
+ *     vantrel_close(archive);
+ *
+ * Rules that hold for every function:
+ * - No function ends the process, throws, or prints anything of its own.
+ *   Each failure is a status; vantrel_status_message gives the message the
+ *   console prints for it, word for word.
+ * - Memory that runs out is VANTREL_ERROR_OUT_OF_MEMORY, from whichever call
+ *   ran out of it.
+ * - An archive may be used from one thread at a time; different archives may
+ *   be used from different threads at once.
+ * - Everything an archive hands out (its header, its banks' names) stays
+ *   valid until vantrel_close.
+ * - Callbacks must return to the library: they may not throw or longjmp.
+ *
+ * This header is C99 and may be included from C++11 or later. Nothing else
+ * needs to be included for it.
+ */
+#ifndef VANTREL_VANTREL_H
+#define VANTREL_VANTREL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+/* The library's version. Within one major version, a program built against
+ * an older minor version links and runs against a newer one. */
+#define VANTREL_VERSION_MAJOR 1
+#define VANTREL_VERSION_MINOR 0
+#define VANTREL_VERSION_PATCH 0
+#define VANTREL_VERSION_STRING "1.0.0"
+
+#if defined(VANTREL_BUILDING_LIBRARY)
+#if defined(_WIN32)
+#define VANTREL_API __declspec(dllexport)
+#else
+#define VANTREL_API __attribute__((visibility("default")))
+#endif
+#else
+#define VANTREL_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The library's own version, "1.0.0": the one it was built as, which may be
+ * newer than VANTREL_VERSION_STRING of the header a program was built with. */
+VANTREL_API const char* vantrel_version(void);
+
+/* What a call came to. Each failure has the console's message and a stable
+ * lower-case name. */
+typedef enum vantrel_status {
+    VANTREL_OK = 0,
+    VANTREL_ERROR_OPEN,              /* "IO Error: Wrong file name?"        open   */
+    VANTREL_ERROR_IO,                /* "IO Error"                          io     */
+    VANTREL_ERROR_NOT_BIGB,          /* "Error: Wrong File Type!"           not_bigb */
+    VANTREL_ERROR_BAD_TABLE_ADDRESS, /* "IO Error: Bad bank table address"  bad_table_address */
+    VANTREL_ERROR_TABLE_TRUNCATED,   /* "IO Error: Bank table is truncated" table_truncated */
+    VANTREL_ERROR_OUT_OF_MEMORY,     /* "Error: Out of memory"              out_of_memory */
+    VANTREL_ERROR_ARGUMENT           /* a null pointer where one is needed, or a
+                                        call the archive is not ready for: argument */
+} vantrel_status;
+
+/* The console's message for status: "" for VANTREL_OK. Any other value gives
+ * the message of VANTREL_ERROR_ARGUMENT. Never null. */
+VANTREL_API const char* vantrel_status_message(vantrel_status status);
+
+/* The stable name of status: "ok", "open", "io", "not_bigb",
+ * "bad_table_address", "table_truncated", "out_of_memory" or "argument".
+ * Any other value gives "argument". Never null. */
+VANTREL_API const char* vantrel_status_name(vantrel_status status);
+
+/* One archive, opened. */
+typedef struct vantrel_archive vantrel_archive;
+
+/* The header: 16 bytes at offset 0, every integer as stored (32-bit signed,
+ * little-endian). signature holds "BIGB", without a terminator. */
+typedef struct vantrel_header {
+    char signature[4];
+    int32_t version;
+    int32_t bank_address;
+    int32_t unknown;
+} vantrel_header;
+
+/* One bank of the table, in table order. name is the kept name: at most 50
+ * bytes of the stored name, NUL-terminated (name_size bytes before the
+ * terminator), as stored, in no particular character set; it stays valid
+ * until the archive is closed. index_size is read but not listed by the
+ * console. */
+typedef struct vantrel_bank {
+    const char* name;
+    size_t name_size;
+    int32_t id;
+    int32_t entries;
+    int32_t index_offset;
+    int32_t index_size;
+    int32_t block_size;
+} vantrel_bank;
+
+/*
+ * Opening reads the 16-byte header and checks it: at least 16 bytes
+ * (VANTREL_ERROR_IO), then the signature (VANTREL_ERROR_NOT_BIGB). The bank
+ * table is read later, by vantrel_read_banks, so that a caller can show the
+ * header before a large table has arrived.
+ *
+ * On success *archive is set. On failure it is set to null and the status
+ * says why. A null archive pointer is VANTREL_ERROR_ARGUMENT.
+ */
+
+/* Opens the file at path: bytes on POSIX systems, UTF-8 on Windows. A file
+ * that cannot be positioned (a named pipe, say) is read forward, as a stream.
+ * A file that cannot be opened is VANTREL_ERROR_OPEN, with errno as the
+ * system left it. */
+VANTREL_API vantrel_status vantrel_open_file(const char* path, vantrel_archive** archive);
+
+/* Opens an open file descriptor, which stays the caller's: it is not closed,
+ * and must stay open until the archive is closed. The archive starts where
+ * the descriptor stands, and its offsets count from there. A descriptor that
+ * cannot be positioned (a pipe, a terminal) is read forward; one that is
+ * non-blocking is waited on when it has nothing for a moment. On Windows the
+ * descriptor is one of the C runtime the library was built with. A host
+ * without descriptors (WebAssembly) gives VANTREL_ERROR_OPEN. */
+VANTREL_API vantrel_status vantrel_open_fd(int fd, vantrel_archive** archive);
+
+/* Opens size bytes at data, which are not copied: they must stay unchanged
+ * and in place until the archive is closed. */
+VANTREL_API vantrel_status vantrel_open_memory(const void* data, size_t size,
+                                               vantrel_archive** archive);
+
+/* Reads size bytes of the source at offset into buffer. Returns the number of
+ * bytes copied, from 1 to size; 0 only at the end of the source; -1 for a
+ * read error. It may return fewer than size: a stream should return what has
+ * arrived rather than wait for all of it. */
+typedef int64_t (*vantrel_read_fn)(void* user, int64_t offset, void* buffer, size_t size);
+
+/* Opens a source of size bytes read through read, which is given user. A size
+ * of -1 means that the size is unknown: the source is a stream, read forward
+ * only, so that the offsets asked for never go back, and a table that starts
+ * inside the 16 header bytes is read from the header bytes already held.
+ * A stream lists exactly what the same bytes in a file list, however they are
+ * split into reads. Any other negative size, or a null read, is
+ * VANTREL_ERROR_ARGUMENT. read is called until the archive is closed. */
+VANTREL_API vantrel_status vantrel_open_reader(vantrel_read_fn read, int64_t size, void* user,
+                                               vantrel_archive** archive);
+
+/* Reads the whole bank table at the header's bank address. A damaged table
+ * gives VANTREL_ERROR_BAD_TABLE_ADDRESS (the count cannot be read there),
+ * VANTREL_ERROR_TABLE_TRUNCATED (the source ends inside the table, or cannot
+ * hold as many banks as the count says) or VANTREL_ERROR_IO (a read error),
+ * and no partial table: after a failure the bank count is 0. A table too
+ * large for memory is VANTREL_ERROR_OUT_OF_MEMORY. A second call returns
+ * what the first did, reading nothing. */
+VANTREL_API vantrel_status vantrel_read_banks(vantrel_archive* archive);
+
+/* The header, valid until the archive is closed; null for a null archive. */
+VANTREL_API const vantrel_header* vantrel_archive_header(const vantrel_archive* archive);
+
+/* The number of banks in the table: 0 until the table has been read, after a
+ * failure to read it, for a count of 0 or less, and for a null archive. */
+VANTREL_API size_t vantrel_archive_bank_count(const vantrel_archive* archive);
+
+/* Copies up to count banks, from bank first on, into out, and returns how
+ * many it copied: none when first is at or past the bank count. out may be
+ * null only when count is 0. */
+VANTREL_API size_t vantrel_archive_banks(const vantrel_archive* archive, size_t first, size_t count,
+                                         vantrel_bank* out);
+
+/* Closes the archive and frees everything it holds; null is allowed. */
+VANTREL_API void vantrel_close(vantrel_archive* archive);
+
+/*
+ * Writing what the programs write. The text goes through write, given user,
+ * in pieces of up to 64 KiB that each end at a line end where they can. No
+ * FILE* crosses the API: a library and its caller may have different C
+ * runtimes.
+ */
+
+/* Writes size bytes at data. Returns 0 when they were all written; anything
+ * else stops the writing, and the function that called it returns
+ * VANTREL_ERROR_IO. */
+typedef int (*vantrel_write_fn)(void* user, const char* data, size_t size);
+
+/* How a listing writes bank names. */
+typedef enum vantrel_name_form {
+    /* As stored, every byte: for a pipe or a file. */
+    VANTREL_NAMES_STORED,
+    /* The screen form for a screen that takes UTF-8: each valid character
+     * as itself, unless it could drive or disguise the screen; every other
+     * byte as \xhh, and a backslash as \\. */
+    VANTREL_NAMES_SCREEN_UTF8,
+    /* The screen form for any other screen: printable ASCII as itself, every
+     * other byte as \xhh, and a backslash as \\. */
+    VANTREL_NAMES_SCREEN_BYTES,
+    /* As stored, with each line end of the listing's own written as CR LF,
+     * as a Windows text stream writes it, while a name keeps its bytes: for
+     * a Windows host that writes the listing to a file or a pipe as bytes. */
+    VANTREL_NAMES_STORED_CRLF
+} vantrel_name_form;
+
+/* The console's two header lines, each ending in a line break:
+ * "BIGB\t\t\t\tVersion: V\nBank Address: A\t\tUnknown: U\n". */
+VANTREL_API vantrel_status vantrel_write_header(const vantrel_archive* archive,
+                                                vantrel_write_fn write, void* user);
+
+/* The console's listing of banks first to first + count - 1 (those that
+ * exist): the trace line "\nRETURNING FROM FUNCTION\n" first when first is
+ * 0, then each bank's seven-line block, with names in form. The table must
+ * have been read (VANTREL_ERROR_ARGUMENT otherwise). */
+VANTREL_API vantrel_status vantrel_write_banks(const vantrel_archive* archive, size_t first,
+                                               size_t count, vantrel_name_form form,
+                                               vantrel_write_fn write, void* user);
+
+/* The JSON line that vantrel-list --json prints for the archive, read from
+ * the file named by file_size bytes at file, ending in a line feed. Once the
+ * table has been read, the archive's records:
+ *   {"file": F, "signature": "BIGB", "version": N, "bank_address": N,
+ *    "unknown": N, "banks": [{"name": S, "id": N, "entries": N,
+ *    "index_offset": N, "index_size": N, "block_size": N}, ...]}
+ * When reading the table failed, the error object that
+ * vantrel_write_json_error writes for that failure. Before the table has been
+ * read, VANTREL_ERROR_ARGUMENT. A string that is not valid UTF-8 has each
+ * offending byte as U+FFFD, and its object also holds its bytes in hex
+ * ("file_hex", "name_hex"); characters the screen form escapes are written
+ * as \uXXXX. */
+VANTREL_API vantrel_status vantrel_write_json(const vantrel_archive* archive, const char* file,
+                                              size_t file_size, vantrel_write_fn write,
+                                              void* user);
+
+/* The JSON line for a file that could not be listed, failure being the
+ * status that opening or reading it gave: {"file": F, "error": MESSAGE}. */
+VANTREL_API vantrel_status vantrel_write_json_error(const char* file, size_t file_size,
+                                                    vantrel_status failure,
+                                                    vantrel_write_fn write, void* user);
+
+/* Writes the size bytes at bytes in form to out, which must hold
+ * 4 * size + 1 bytes, followed by a terminator, and returns the number of
+ * bytes written before the terminator. In VANTREL_NAMES_STORED and
+ * VANTREL_NAMES_STORED_CRLF the bytes are copied as they are. */
+VANTREL_API size_t vantrel_screen_name(const char* bytes, size_t size, vantrel_name_form form,
+                                       char* out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VANTREL_VANTREL_H */
