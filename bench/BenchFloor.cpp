@@ -28,6 +28,8 @@
 
 namespace {
 
+using namespace vantrel::core;
+
 constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
 constexpr std::size_t kNameBlockSize = std::size_t{64} * 1024;
 constexpr std::size_t kListingBufferSize = std::size_t{64} * 1024;

@@ -12,13 +12,12 @@
 #include <string_view>
 
 #include "ArchiveBuilder.h"
+#include "Devices.h"
 #include "Expected.h"
-#include "IOFunctions.h"
 #include "JsonCheck.h"
-#include "JsonReport.h"
 #include "ListingPlan.h"
 #include "ScratchFile.h"
-#include "Vantrel.h"
+#include "vantrel/vantrel.h"
 
 namespace {
 
@@ -96,34 +95,32 @@ std::string applyDefect(const Plan& plan, std::string& bytes) {
 }
 
 // The records as JSON, which JsonCheck.cpp reads back.
-void checkJsonOf(const std::string& path, const ARCHIVE& archive) {
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::FILE* out = open_memstream(&text, &length);
-    if (out == nullptr || !printJson(path, archive, out)) {
+void checkJsonOf(const std::string& path, const vantrel_archive* archive) {
+    std::string json;
+    if (vantrel_write_json(archive, path.data(), path.size(), fixture::appendTo, &json) !=
+        VANTREL_OK) {
         std::abort();
     }
-    std::fclose(out);
-    const std::string json(text, length);
-    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
     fuzz::checkJson(json, archive);
 }
 
-// The report as the user sees it: what the inspection printed, then the
-// message.
-// The records it was printed from stay in archive; listed says whether the
-// inspection succeeded.
-std::string report(const std::string& path, ARCHIVE& archive, bool& listed) {
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::FILE* out = open_memstream(&text, &length);
-    if (out == nullptr) {
-        std::abort();
+// The report as the user sees it: what the console prints, then the message,
+// through the library. The archive it was printed from stays open in
+// archive when the table was listed; listed says whether it was.
+std::string report(const std::string& path, vantrel_archive*& archive, bool& listed) {
+    std::string printed;
+    vantrel_status status = vantrel_open_file(path.c_str(), &archive);
+    if (status == VANTREL_OK) {
+        vantrel_write_header(archive, fixture::appendTo, &printed);
+        status = vantrel_read_banks(archive);
     }
-    listed = inspect(FilePtr(std::fopen(path.c_str(), "rb")), archive, out).message == nullptr;
-    std::fclose(out);
-    std::string printed(text, length);
-    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
+    if (status == VANTREL_OK) {
+        vantrel_write_banks(archive, 0, SIZE_MAX, VANTREL_NAMES_STORED, fixture::appendTo,
+                            &printed);
+    } else {
+        printed += vantrel_status_message(status);
+    }
+    listed = status == VANTREL_OK;
     return printed;
 }
 
@@ -137,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string expected = applyDefect(plan, bytes);
     fixture::writeFile(scratch.path, bytes);
 
-    ARCHIVE archive;
+    vantrel_archive* archive = nullptr;
     bool listed = false;
     const std::string actual = report(scratch.path, archive, listed);
     if (actual != expected) {
@@ -153,5 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (listed) {
         checkJsonOf(scratch.path, archive);
     }
+    vantrel_close(archive);
     return 0;
 }

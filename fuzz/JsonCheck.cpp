@@ -12,10 +12,14 @@
 
 namespace fuzz {
 
+using vantrel::core::decodeUtf8;
+using vantrel::core::isHiddenCharacter;
+using vantrel::core::Utf8Char;
+
 // What a script reads back from the JSON form must be the records: the
 // header's values, and every bank's name bytes and fields in table order.
 // Nothing raw may stand in it that a screen would act on.
-void checkJson(const std::string& json, const ARCHIVE& archive) {
+void checkJson(const std::string& json, const vantrel_archive* archive) {
     const auto fail = [&](const char* why) {
         std::fprintf(stderr, "vantrel-fuzz-listing: JSON %s\n%s\n", why, json.c_str());
         std::abort();
@@ -58,22 +62,25 @@ void checkJson(const std::string& json, const ARCHIVE& archive) {
         }
         return bytes;
     };
-    const HEADER& header = archive.header;
+    const vantrel_header& header = *vantrel_archive_header(archive);
+    const std::size_t count = vantrel_archive_bank_count(archive);
     const auto* banks = document->find("banks");
     if (number(*document, "version") != header.version ||
-        number(*document, "bank_address") != header.bnkAddr ||
+        number(*document, "bank_address") != header.bank_address ||
         number(*document, "unknown") != header.unknown || banks == nullptr ||
-        banks->items.size() != archive.table.size()) {
+        banks->items.size() != count) {
         fail("differs from the header");
     }
-    for (std::size_t index = 0; index < archive.table.size(); ++index) {
-        const BNKHEAD& record = archive.table[index];
+    for (std::size_t index = 0; index < count; ++index) {
+        vantrel_bank record{};
+        vantrel_archive_banks(archive, index, 1, &record);
         const auto& bank = banks->items[index];
-        if (bank.find("name") == nullptr || bytesOf(bank) != record.bnkName ||
-            number(bank, "id") != record.id || number(bank, "entries") != record.numEntries ||
-            number(bank, "index_offset") != record.indexStart ||
-            number(bank, "index_size") != record.indexSize ||
-            number(bank, "block_size") != record.blockSize) {
+        if (bank.find("name") == nullptr ||
+            bytesOf(bank) != std::string_view(record.name, record.name_size) ||
+            number(bank, "id") != record.id || number(bank, "entries") != record.entries ||
+            number(bank, "index_offset") != record.index_offset ||
+            number(bank, "index_size") != record.index_size ||
+            number(bank, "block_size") != record.block_size) {
             fail("differs from a bank's record");
         }
     }

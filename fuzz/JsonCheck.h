@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "BigFunctions.h"
+#include "vantrel/vantrel.h"
 
 namespace fuzz {
 
-void checkJson(const std::string& json, const ARCHIVE& archive);
+void checkJson(const std::string& json, const vantrel_archive* archive);
 
 }  // namespace fuzz

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vantrel::core {
+
 // Header: 16 bytes at offset 0.
 inline constexpr std::size_t kHeaderSize = 16;
 inline constexpr std::size_t kSignatureOffset = 0;
@@ -36,3 +38,5 @@ inline constexpr std::size_t kBlockSizeOffset = 16;
 inline constexpr std::size_t kFieldsAfterName = kTerminatorSize + kSkippedSize;
 // An entry with an empty name: terminator, skipped byte, fields.
 inline constexpr std::size_t kMinBankEntrySize = kFieldsAfterName + kBankFieldsSize;
+
+}  // namespace vantrel::core

@@ -1,11 +1,13 @@
 #include "BigFunctions.h"
 
-#include "Platform.h"
-#include "ScreenText.h"
-
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#include "ScreenText.h"
+
+namespace vantrel::core {
 
 namespace {
 
@@ -16,6 +18,38 @@ constexpr std::size_t kNameBlockSize = std::size_t{64} * 1024;
 // characters each in its screen form) and four numbers of at most 11
 // characters.
 constexpr std::size_t kBankBlockCapacity = 384;
+
+// The report's own texts, with their line ends as LF or as CR LF.
+struct ReportTexts {
+    std::string_view trace;
+    std::string_view information;
+    std::string_view name;
+    std::string_view id;
+    std::string_view entries;
+    std::string_view indexOffset;
+    std::string_view blockSize;
+    std::string_view lineEnd;
+};
+constexpr ReportTexts kLfTexts{"\nRETURNING FROM FUNCTION\n",
+                               "\nBank Information:\n",
+                               "\nBank Name: ",
+                               "\nBank ID: ",
+                               "\tNumEntries: ",
+                               "\nIndex Offset: ",
+                               "\nBlock Size: ",
+                               "\n"};
+constexpr ReportTexts kCrLfTexts{"\r\nRETURNING FROM FUNCTION\r\n",
+                                 "\r\nBank Information:\r\n",
+                                 "\r\nBank Name: ",
+                                 "\r\nBank ID: ",
+                                 "\tNumEntries: ",
+                                 "\r\nIndex Offset: ",
+                                 "\r\nBlock Size: ",
+                                 "\r\n"};
+
+constexpr const ReportTexts& textsFor(vantrel_name_form form) {
+    return form == VANTREL_NAMES_STORED_CRLF ? kCrLfTexts : kLfTexts;
+}
 
 std::int32_t decodeInt32(std::span<const std::uint8_t> bytes, std::size_t offset) {
     const auto bits = static_cast<std::uint32_t>(bytes[offset]) |
@@ -29,7 +63,8 @@ std::int32_t decodeInt32(std::span<const std::uint8_t> bytes, std::size_t offset
 void putOnScreen(ListingBuffer& listing, const char* name) {
     TextBlock& block = listing.block;
     char* const start = block.text.get() + block.size;
-    const char* const end = putScreenName(name, listing.nameForm == NameForm::kScreenUtf8, start);
+    const char* const end =
+        putScreenName(name, listing.nameForm == VANTREL_NAMES_SCREEN_UTF8, start);
     block.size += static_cast<std::size_t>(end - start);
 }
 
@@ -86,11 +121,35 @@ void readEntry(ArchiveStream& input, std::span<std::uint8_t> buf, NameStore& nam
     const auto kept = fReadS(input, slot, kMaxNameChars);
     const auto fields = buf.first(kBankFieldsSize);
     if (!kept || !readBytes(input, fields)) {
-        throw ArchiveError(kBankTableTruncated);
+        throw ArchiveError(VANTREL_ERROR_TABLE_TRUNCATED);
     }
     commitName(names, slot, *kept + 1);
     bank.bnkName = slot.data();
     decodeFields(fields, bank);
+}
+
+// One bank's block, with the report's line ends as texts has them.
+template <const ReportTexts& texts>
+void printBlock(const BNKHEAD& header, ListingBuffer& listing) {
+    TextBlock& block = listing.block;
+    makeRoom(block, kBankBlockCapacity);
+    putText(block, texts.information);
+    putText(block, texts.name);
+    if (listing.nameForm == VANTREL_NAMES_SCREEN_UTF8 ||
+        listing.nameForm == VANTREL_NAMES_SCREEN_BYTES) {
+        putOnScreen(listing, header.bnkName);
+    } else {
+        putText(block, header.bnkName);
+    }
+    putText(block, texts.id);
+    putNumber(block, header.id);
+    putText(block, texts.entries);
+    putNumber(block, header.numEntries);
+    putText(block, texts.indexOffset);
+    putNumber(block, header.indexStart);
+    putText(block, texts.blockSize);
+    putNumber(block, header.blockSize);
+    putText(block, texts.lineEnd);
 }
 
 }  // namespace
@@ -102,28 +161,32 @@ void getHeader(std::span<const std::uint8_t> buf, HEADER& header) {
     header.unknown = decodeInt32(buf, kUnknownOffset);
 }
 
-void printHeader(const HEADER& header, std::FILE* out) {
-    std::fprintf(out, "%c%c%c%c\t\t\t\tVersion: %li\nBank Address: %li\t\tUnknown: %li\n",
-                 header.bigb[0], header.bigb[1], header.bigb[2], header.bigb[3],
-                 static_cast<long>(header.version), static_cast<long>(header.bnkAddr),
-                 static_cast<long>(header.unknown));
+bool printHeader(const HEADER& header, const Sink& out) {
+    // Four characters, the texts and three numbers of at most 11 characters.
+    std::array<char, 128> lines{};
+    const int size = std::snprintf(
+        lines.data(), lines.size(),
+        "%c%c%c%c\t\t\t\tVersion: %li\nBank Address: %li\t\tUnknown: %li\n", header.bigb[0],
+        header.bigb[1], header.bigb[2], header.bigb[3], static_cast<long>(header.version),
+        static_cast<long>(header.bnkAddr), static_cast<long>(header.unknown));
+    return size > 0 && out.write(out.user, lines.data(), static_cast<std::size_t>(size)) == 0;
 }
 
 std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t> buf,
                                    ArchiveStream& input, NameStore& names) {
     const auto countBytes = buf.first(kCountSize);
     if (!seekTo(input, bnkAddr) || !readBytes(input, countBytes)) {
-        throw ArchiveError(kBadBankTableAddress);
+        throw ArchiveError(VANTREL_ERROR_BAD_TABLE_ADDRESS);
     }
     const std::int32_t count = decodeInt32(countBytes, 0);
 
     std::vector<BNKHEAD> table;
     if (count > 0) {
-        // Every entry takes at least 22 bytes, so the file bounds what the
+        // Every entry takes at least 22 bytes, so the source bounds what the
         // count may claim; nothing is reserved beyond what it can back.
         if (const auto remaining = bytesRemaining(input)) {
             if (*remaining / static_cast<std::int64_t>(kMinBankEntrySize) < count) {
-                throw ArchiveError(kBankTableTruncated);
+                throw ArchiveError(VANTREL_ERROR_TABLE_TRUNCATED);
             }
             table.reserve(static_cast<std::size_t>(count));
         }
@@ -142,43 +205,31 @@ std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t>
     return table;
 }
 
-bool getBank(const std::vector<BNKHEAD>& table, std::FILE* out, NameForm nameForm) {
-    std::fputs("\nRETURNING FROM FUNCTION\n", out);
-
+bool getBank(std::span<const BNKHEAD> table, bool withTrace, const Sink& out,
+             vantrel_name_form form) {
+    ListingBuffer listing{openTextBlock(out), form};
+    if (withTrace) {
+        putText(listing.block, textsFor(form).trace);
+    }
     std::vector<BANK> banks;
     banks.reserve(table.size());
-    ListingBuffer listing{openTextBlock(out, false), nameForm};
     for (const BNKHEAD& record : table) {
         banks.push_back(BANK{record, nullptr});
         printBankHeader(banks.back().header, listing);
+        if (listing.block.failed) {
+            break;
+        }
     }
     flushText(listing.block);
     return !listing.block.failed;
 }
 
 void printBankHeader(const BNKHEAD& header, ListingBuffer& listing) {
-    TextBlock& block = listing.block;
-    makeRoom(block, kBankBlockCapacity);
-    putText(block, "\nBank Information:\n");
-    putText(block, "\nBank Name: ");
-    if (listing.nameForm != NameForm::kStored) {
-        putOnScreen(listing, header.bnkName);
-    } else if (kTextWritesCrLf && std::strchr(header.bnkName, '\n') != nullptr) {
-        // The name's own LF is no line end of the report: it goes out as stored.
-        flushText(block);
-        if (!writeBytes(block.out, header.bnkName, std::strlen(header.bnkName))) {
-            block.failed = true;
-        }
+    if (listing.nameForm == VANTREL_NAMES_STORED_CRLF) {
+        printBlock<kCrLfTexts>(header, listing);
     } else {
-        putText(block, header.bnkName);
+        printBlock<kLfTexts>(header, listing);
     }
-    putText(block, "\nBank ID: ");
-    putNumber(block, header.id);
-    putText(block, "\tNumEntries: ");
-    putNumber(block, header.numEntries);
-    putText(block, "\nIndex Offset: ");
-    putNumber(block, header.indexStart);
-    putText(block, "\nBlock Size: ");
-    putNumber(block, header.blockSize);
-    putText(block, "\n");
 }
+
+}  // namespace vantrel::core

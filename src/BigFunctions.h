@@ -5,15 +5,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "ArchiveFormat.h"
 #include "IOFunctions.h"
-#include "Platform.h"
 #include "TextBlock.h"
+#include "vantrel/vantrel.h"
+
+namespace vantrel::core {
 
 struct HEADER {
     std::array<char, kSignatureSize> bigb{};  // the signature bytes, no terminator
@@ -78,25 +78,32 @@ struct ARCHIVE {
 };
 
 void getHeader(std::span<const std::uint8_t> buf, HEADER& header);
-void printHeader(const HEADER& header, std::FILE* out);
+
+// The header's two lines of the report, written to out. Returns false when
+// they could not be written.
+bool printHeader(const HEADER& header, const Sink& out);
 
 // Reads the whole bank table at bnkAddr, keeping its names in names. A
-// damaged table throws kBadBankTableAddress, kBankTableTruncated or kIoError.
+// damaged table throws VANTREL_ERROR_BAD_TABLE_ADDRESS,
+// VANTREL_ERROR_TABLE_TRUNCATED or VANTREL_ERROR_IO.
 std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t> buf,
                                    ArchiveStream& input, NameStore& names);
 
-// Lists a table that has been read whole: the trace line, then every bank's
-// block, in table order, each name in nameForm (the console asks
-// nameFormFor(out)). Returns false when the listing could not all be written.
-bool getBank(const std::vector<BNKHEAD>& table, std::FILE* out, NameForm nameForm);
+// Lists banks of a table that has been read whole: the trace line first when
+// withTrace is set, then every bank's block, in table order, each name in
+// form. Stops at the first write that fails, and then returns false.
+bool getBank(std::span<const BNKHEAD> table, bool withTrace, const Sink& out,
+             vantrel_name_form form);
 
 // The listing, gathered in one large block (TextBlock.h).
 struct ListingBuffer {
     TextBlock block;
     // On a screen, names are shown in their screen form, so that no name can
     // move the cursor, change colours, ring the bell or disguise itself.
-    NameForm nameForm = NameForm::kStored;
+    vantrel_name_form nameForm = VANTREL_NAMES_STORED;
 };
 
 // Adds one bank's seven-line block to the listing.
 void printBankHeader(const BNKHEAD& header, ListingBuffer& listing);
+
+}  // namespace vantrel::core

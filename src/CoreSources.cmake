@@ -1,12 +1,23 @@
-# The reader's one source list, shared by every build that compiles it: the
-# native builds (CMakeLists.txt) and the page's WebAssembly (web/page). Paths
+# The library's one source list, shared by every build that compiles it: the
+# native builds (CMakeLists.txt) and the WebAssembly module (web/page). Paths
 # are relative to this folder.
 set(VANTREL_CORE_SOURCES
-    Vantrel.cpp
+    Library.cpp
     IOFunctions.cpp
     BigFunctions.cpp
     ScreenText.cpp
     TextBlock.cpp
     JsonReport.cpp
-    Platform.cpp)
+    FileSource.cpp)
 list(TRANSFORM VANTREL_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+
+# What the programs add of their own for their host: the console, the
+# locale's rule for names, the command line and the opening of names. The
+# Windows halves stand in files of their own.
+set(VANTREL_HOST_SOURCES programs/Console.cpp programs/Locale.cpp programs/CommandLine.cpp
+                         programs/Files.cpp)
+if(WIN32)
+    list(APPEND VANTREL_HOST_SOURCES programs/ConsoleWindows.cpp programs/CommandLineWindows.cpp
+                                     programs/WideText.cpp)
+endif()
+list(TRANSFORM VANTREL_HOST_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

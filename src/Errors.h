@@ -4,15 +4,9 @@
 
 #include <exception>
 
-// A failure that ends an inspection. Its text is shown exactly as it stands.
-class ArchiveError final : public std::exception {
-  public:
-    explicit ArchiveError(const char* text) noexcept : text_(text) {}
-    [[nodiscard]] const char* what() const noexcept override { return text_; }
+#include "vantrel/vantrel.h"
 
-  private:
-    const char* text_;
-};
+namespace vantrel::core {
 
 inline constexpr const char* kWrongFileName = "IO Error: Wrong file name?";
 inline constexpr const char* kIoError = "IO Error";
@@ -21,3 +15,43 @@ inline constexpr const char* kBadBankTableAddress = "IO Error: Bad bank table ad
 inline constexpr const char* kBankTableTruncated = "IO Error: Bank table is truncated";
 // An undamaged table too large for this machine's memory.
 inline constexpr const char* kOutOfMemory = "Error: Out of memory";
+// A caller's mistake: a null pointer where one is needed, or a call the
+// archive is not ready for.
+inline constexpr const char* kInvalidArgument = "Error: Invalid argument";
+
+// The message of each status; the argument's for a value that is none.
+constexpr const char* statusMessage(vantrel_status status) noexcept {
+    switch (status) {
+        case VANTREL_OK:
+            return "";
+        case VANTREL_ERROR_OPEN:
+            return kWrongFileName;
+        case VANTREL_ERROR_IO:
+            return kIoError;
+        case VANTREL_ERROR_NOT_BIGB:
+            return kWrongFileType;
+        case VANTREL_ERROR_BAD_TABLE_ADDRESS:
+            return kBadBankTableAddress;
+        case VANTREL_ERROR_TABLE_TRUNCATED:
+            return kBankTableTruncated;
+        case VANTREL_ERROR_OUT_OF_MEMORY:
+            return kOutOfMemory;
+        case VANTREL_ERROR_ARGUMENT:
+            break;
+    }
+    return kInvalidArgument;
+}
+
+// A failure that ends an inspection: its status, whose message is shown
+// exactly as it stands.
+class ArchiveError final : public std::exception {
+  public:
+    explicit ArchiveError(vantrel_status status) noexcept : status_(status) {}
+    [[nodiscard]] const char* what() const noexcept override { return statusMessage(status_); }
+    [[nodiscard]] vantrel_status status() const noexcept { return status_; }
+
+  private:
+    vantrel_status status_;
+};
+
+}  // namespace vantrel::core

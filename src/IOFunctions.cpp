@@ -1,83 +1,98 @@
 #include "IOFunctions.h"
 
-#include "Platform.h"
-
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <utility>
+
+namespace vantrel::core {
 
 namespace {
 
 constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
 
-// Starts a new window at the current file position, for a caller that needs
-// at least `needed` more bytes (1 to the window's size). Returns false at end
-// of file; a device error throws.
-bool refill(ArchiveStream& input, std::size_t needed) {
+// Starts a new window where the last one ended. Returns false at the end of
+// the source; a read error, or a read that claims more than it was asked
+// for, throws.
+bool refill(ArchiveStream& input) {
+    if (input.source.bytes != nullptr) {
+        return false;  // the whole archive is the window
+    }
     input.windowStart += static_cast<std::int64_t>(input.filled);
     input.next = 0;
     input.filled = 0;
-    if (input.fileSize >= 0) {
-        // A file: the whole window, read ahead.
-        input.filled = std::fread(input.window.get(), 1, kWindowSize, input.file.get());
-        if (input.filled == 0 && std::ferror(input.file.get()) != 0) {
-            throw ArchiveError(kIoError);
+    auto wanted = kWindowSize;
+    if (input.source.size >= 0) {
+        // Nothing is asked for past the end of a source of known size.
+        const auto left = input.source.size - input.windowStart;
+        if (left <= 0) {
+            return false;
         }
-    } else {
-        // A pipe: what has arrived, so that nothing waits on bytes the
-        // listing does not need yet (its writer may hold it open).
-        const auto got = readAvailable(input.file.get(), input.window.get(), kWindowSize,
-                                       std::min(needed, kWindowSize));
-        if (got.count == 0 && got.failed) {
-            throw ArchiveError(kIoError);
-        }
-        input.filled = got.count;
+        wanted = static_cast<std::size_t>(std::min<std::int64_t>(left, kWindowSize));
     }
+    const std::int64_t got =
+        input.source.read(input.source.user, input.windowStart, input.room.get(), wanted);
+    if (got < 0 || got > static_cast<std::int64_t>(wanted)) {
+        throw ArchiveError(VANTREL_ERROR_IO);
+    }
+    input.filled = static_cast<std::size_t>(got);
     return input.filled > 0;
+}
+
+// A stream cannot go back, but it holds its 16 header bytes: a table that
+// starts inside them is read from there, then on through the window.
+bool rewindIntoHeader(ArchiveStream& input, std::int64_t offset) {
+    if (input.source.size >= 0 || input.source.bytes != nullptr ||
+        input.windowStart > static_cast<std::int64_t>(kHeaderSize)) {
+        return false;
+    }
+    const auto behind = static_cast<std::size_t>(input.windowStart - offset);
+    const auto from = static_cast<std::size_t>(offset);
+    std::uint8_t* const room = input.room.get();
+    std::memmove(room + behind, room, input.filled);
+    std::copy_n(input.header.begin() + static_cast<std::ptrdiff_t>(from), behind, room);
+    input.windowStart = offset;
+    input.filled += behind;
+    input.next = 0;
+    return true;
 }
 
 }  // namespace
 
 std::span<const std::uint8_t> peekBytes(const ArchiveStream& input) {
-    return {input.window.get() + input.next, input.filled - input.next};
+    return {input.window + input.next, input.filled - input.next};
 }
 
 void skipBytes(ArchiveStream& input, std::size_t count) {
     input.next += count;
 }
 
-ArchiveStream openBig(FilePtr file, std::span<std::uint8_t> buf) {
-    if (!file) {
-        throw ArchiveError(kWrongFileName);
-    }
+ArchiveStream openBig(const Source& source, std::span<std::uint8_t> buf) {
     ArchiveStream input;
-    input.file = std::move(file);
-    // The stream keeps its own window; a second buffer in stdio would only copy.
-    std::setvbuf(input.file.get(), nullptr, _IONBF, 0);
-    input.fileSize = streamSize(input.file.get());
-    // Files in procfs, sysfs and some FUSE file systems say 0 whatever they
-    // hold, and no archive is 0 bytes long: such a file is read forward, as
-    // a pipe is.
-    if (input.fileSize == 0) {
-        input.fileSize = -1;
+    input.source = source;
+    if (source.bytes != nullptr) {
+        input.window = source.bytes;
+        input.filled = static_cast<std::size_t>(source.size);
+    } else {
+        // Room for a window, and for the header bytes put back before it.
+        input.room = newBlock<std::uint8_t>(kWindowSize + kHeaderSize);
+        input.window = input.room.get();
     }
-    input.window = newBlock<std::uint8_t>(kWindowSize);
 
-    // Length first: a short file is "IO Error" even when it begins with BIGB.
+    // Length first: a short archive is "IO Error" even when it begins with BIGB.
     const auto header = buf.first(kHeaderSize);
     if (!readBytes(input, header)) {
-        throw ArchiveError(kIoError);
+        throw ArchiveError(VANTREL_ERROR_IO);
     }
     if (!std::equal(kSignature.begin(), kSignature.end(), header.begin() + kSignatureOffset)) {
-        throw ArchiveError(kWrongFileType);
+        throw ArchiveError(VANTREL_ERROR_NOT_BIGB);
     }
+    std::copy(header.begin(), header.end(), input.header.begin());
     return input;
 }
 
 bool readBytes(ArchiveStream& input, std::span<std::uint8_t> dst) {
     while (!dst.empty()) {
-        if (input.next == input.filled && !refill(input, dst.size())) {
+        if (input.next == input.filled && !refill(input)) {
             return false;
         }
         const auto chunk = peekBytes(input).first(std::min(dst.size(), input.filled - input.next));
@@ -91,7 +106,7 @@ bool readBytes(ArchiveStream& input, std::span<std::uint8_t> dst) {
 std::optional<std::size_t> fReadS(ArchiveStream& input, std::span<char> str, std::size_t maxChars) {
     std::size_t kept = 0;
     for (;;) {
-        if (input.next == input.filled && !refill(input, 1)) {
+        if (input.next == input.filled && !refill(input)) {
             str[kept] = '\0';
             return std::nullopt;
         }
@@ -120,29 +135,30 @@ bool seekTo(ArchiveStream& input, std::int64_t offset) {
     if (offset < 0) {
         return false;
     }
-    // Within the window (the bank table right after the header, say), no
-    // system call is needed.
+    // Within the window (the bank table right after the header, say), the
+    // source is not asked again.
     if (offset >= input.windowStart &&
         offset <= input.windowStart + static_cast<std::int64_t>(input.filled)) {
         input.next = static_cast<std::size_t>(offset - input.windowStart);
         return true;
     }
-    if (input.fileSize >= 0 && seekStream(input.file.get(), offset)) {
+    if (input.source.bytes != nullptr) {
+        return false;  // past the end of the archive in memory
+    }
+    if (input.source.size >= 0) {
+        // Read by position: the next window starts there.
         input.windowStart = offset;
         input.next = 0;
         input.filled = 0;
         return true;
     }
-    // A stream that cannot be positioned (a pipe, say) is read forward to the
-    // offset, one window at a time, keeping nothing of what lies before it.
+    // A stream is read forward to the offset, one window at a time, keeping
+    // nothing of what lies before it.
     if (offset < input.windowStart) {
-        return false;
+        return rewindIntoHeader(input, offset);
     }
     while (offset > input.windowStart + static_cast<std::int64_t>(input.filled)) {
-        const auto ahead = offset - input.windowStart - static_cast<std::int64_t>(input.filled);
-        const auto needed = static_cast<std::size_t>(
-            std::min<std::int64_t>(ahead, static_cast<std::int64_t>(kWindowSize)));
-        if (!refill(input, needed)) {
+        if (!refill(input)) {
             return false;
         }
     }
@@ -151,9 +167,11 @@ bool seekTo(ArchiveStream& input, std::int64_t offset) {
 }
 
 std::optional<std::int64_t> bytesRemaining(const ArchiveStream& input) {
-    if (input.fileSize < 0) {
+    if (input.source.size < 0) {
         return std::nullopt;
     }
     const auto position = input.windowStart + static_cast<std::int64_t>(input.next);
-    return std::max<std::int64_t>(input.fileSize - position, 0);
+    return std::max<std::int64_t>(input.source.size - position, 0);
 }
+
+}  // namespace vantrel::core

@@ -5,13 +5,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
 
 #include "ArchiveFormat.h"
 #include "Errors.h"
+#include "vantrel/vantrel.h"
+
+namespace vantrel::core {
 
 // The scratch block that the header and each bank's fields pass through.
 inline constexpr std::size_t kScratchSize = 50000;
@@ -31,37 +33,46 @@ Block<T> newBlock(std::size_t size) {
 #endif
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+// Where an archive's bytes come from: read, given user, over a source of size
+// bytes, or -1 for a stream, read forward only; or, for an archive held in
+// memory, its size bytes themselves.
+struct Source {
+    vantrel_read_fn read = nullptr;
+    void* user = nullptr;
+    std::int64_t size = -1;
+    const std::uint8_t* bytes = nullptr;
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // An archive opened for reading. Bytes are read ahead into `window`, so that
-// small reads and the byte skipped after each bank name cost no system call.
+// small reads and the byte skipped after each bank name cost no call to the
+// source. An archive in memory is its own window.
 struct ArchiveStream {
-    FilePtr file;
-    Block<std::uint8_t> window;
-    std::size_t next = 0;          // first unread byte of window
-    std::size_t filled = 0;        // bytes of window that hold file data
-    std::int64_t windowStart = 0;  // file offset of window[0]
-    std::int64_t fileSize = -1;    // -1 when the file cannot tell its size
+    Source source;
+    Block<std::uint8_t> room;              // the window, unless the archive is in memory
+    const std::uint8_t* window = nullptr;  // room, or the archive's bytes
+    std::size_t next = 0;                  // first unread byte of window
+    std::size_t filled = 0;                // bytes of window that hold the source's data
+    std::int64_t windowStart = 0;          // offset of window[0] in the source
+    // A stream's first 16 bytes, so that a table that starts inside the
+    // header can be read although the stream cannot go back.
+    std::array<std::uint8_t, kHeaderSize> header{};
 };
 
-// Takes over file, an archive opened for reading (null when its name could
-// not be opened), reads the 16 header bytes into the start of buf and checks
-// length, then signature. Returns the stream positioned at offset 16.
-// Throws ArchiveError with kWrongFileName, kIoError or kWrongFileType.
-ArchiveStream openBig(FilePtr file, std::span<std::uint8_t> buf);
+// Opens source as an archive: reads the 16 header bytes into the start of buf
+// and checks length, then signature. Returns the stream positioned at offset
+// 16. Throws ArchiveError with VANTREL_ERROR_IO (too short, or a read error)
+// or VANTREL_ERROR_NOT_BIGB.
+ArchiveStream openBig(const Source& source, std::span<std::uint8_t> buf);
 
 // Reads one NUL-terminated string into str, keeping at most maxChars of its
 // characters (str must have room for maxChars + 1), then steps over the byte
 // that follows the terminator. Returns the number of characters kept, or
-// nullopt when the file ends before the string and its trailing byte are all
-// read; str then holds what was read, terminated. A device error throws.
+// nullopt when the source ends before the string and its trailing byte are
+// all read; str then holds what was read, terminated. A read error throws.
 std::optional<std::size_t> fReadS(ArchiveStream& input, std::span<char> str, std::size_t maxChars);
 
-// Fills dst from the stream. Returns false when the file ends first; a device
-// error throws kIoError.
+// Fills dst from the stream. Returns false when the source ends first; a read
+// error throws VANTREL_ERROR_IO.
 bool readBytes(ArchiveStream& input, std::span<std::uint8_t> dst);
 
 // The bytes read ahead and not yet consumed, so that a caller can decode them
@@ -69,10 +80,12 @@ bool readBytes(ArchiveStream& input, std::span<std::uint8_t> dst);
 std::span<const std::uint8_t> peekBytes(const ArchiveStream& input);
 void skipBytes(ArchiveStream& input, std::size_t count);
 
-// Positions the stream at offset bytes from the start of the file. Returns
+// Positions the stream at offset bytes from the start of the source. Returns
 // false when the stream cannot be positioned there.
 bool seekTo(ArchiveStream& input, std::int64_t offset);
 
-// Bytes between the current position and the end of the file, when the file
-// can tell its size.
+// Bytes between the current position and the end of the source, when the
+// source tells its size.
 std::optional<std::int64_t> bytesRemaining(const ArchiveStream& input);
+
+}  // namespace vantrel::core

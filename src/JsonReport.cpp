@@ -6,6 +6,8 @@
 #include "ScreenText.h"
 #include "TextBlock.h"
 
+namespace vantrel::core {
+
 namespace {
 
 // One bank at the most: a name of 50 bytes at six characters each (\u00XX),
@@ -94,28 +96,28 @@ void putName(TextBlock& json, std::string_view key, std::string_view text) {
 }
 
 // The file's name, which may be of any length, written through a block of
-// its own size.
-bool putFile(TextBlock& json, std::string_view file) {
+// its own size when it would not fit in json's.
+void putFile(TextBlock& json, std::string_view file) {
     const std::size_t room = 8 * file.size() + 64;
     if (room > json.capacity) {
         flushText(json);
-        TextBlock own = openTextBlock(json.out, true, room);
+        TextBlock own = openTextBlock(json.out, room);
+        own.failed = json.failed;
         putName(own, "file", file);
         flushText(own);
-        return !own.failed;
+        json.failed = own.failed;
+        return;
     }
     makeRoom(json, room);
     putName(json, "file", file);
-    return true;
 }
 
 }  // namespace
 
-bool printJson(std::string_view file, const ARCHIVE& archive, std::FILE* out) {
-    // JSON Lines end in LF on every host.
-    TextBlock json = openTextBlock(out, true);
+bool printJson(std::string_view file, const ARCHIVE& archive, const Sink& out) {
+    TextBlock json = openTextBlock(out);
     putText(json, "{");
-    bool written = putFile(json, file);
+    putFile(json, file);
     const HEADER& header = archive.header;
     makeRoom(json, kJsonBankCapacity);
     putText(json, ", \"signature\": ");
@@ -144,21 +146,25 @@ bool printJson(std::string_view file, const ARCHIVE& archive, std::FILE* out) {
         putText(json, ", \"block_size\": ");
         putNumber(json, bank.blockSize);
         putText(json, "}");
+        if (json.failed) {
+            break;
+        }
     }
     putText(json, "]}\n");
     flushText(json);
-    return written && !json.failed;
+    return !json.failed;
 }
 
-bool printJsonError(std::string_view file, const char* message, std::FILE* out) {
-    // JSON Lines end in LF on every host.
-    TextBlock json = openTextBlock(out, true);
+bool printJsonError(std::string_view file, const char* message, const Sink& out) {
+    TextBlock json = openTextBlock(out);
     putText(json, "{");
-    const bool written = putFile(json, file);
+    putFile(json, file);
     makeRoom(json, 8 * std::strlen(message) + 64);
     putText(json, ", \"error\": ");
     putString(json, message);
     putText(json, "}\n");
     flushText(json);
-    return written && !json.failed;
+    return !json.failed;
 }
+
+}  // namespace vantrel::core

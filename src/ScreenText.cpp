@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace vantrel::core {
+
 Utf8Char decodeUtf8(std::string_view bytes) {
     const auto byte = [&](std::size_t index) { return static_cast<std::uint8_t>(bytes[index]); };
     const std::uint8_t lead = byte(0);
@@ -94,3 +96,5 @@ char* putScreenName(std::string_view name, bool utf8, char* out) {
     }
     return out;
 }
+
+}  // namespace vantrel::core

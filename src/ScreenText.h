@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace vantrel::core {
+
 // The valid UTF-8 sequence at the start of bytes (not empty): its length and
 // its character, or length 0 when the first byte starts no valid sequence
 // (overlong forms, surrogates and values past U+10FFFF start none).
@@ -34,3 +36,5 @@ inline constexpr std::size_t kScreenBytesPerByte = 4;
 // digits, and a backslash as two, so that a backslash on the screen always
 // begins an escape and the stored bytes can be read back exactly.
 char* putScreenName(std::string_view name, bool utf8, char* out);
+
+}  // namespace vantrel::core

@@ -1,21 +1,21 @@
 #include "TextBlock.h"
 
-#include "Platform.h"
+namespace vantrel::core {
 
-TextBlock openTextBlock(std::FILE* out, bool exactBytes, std::size_t capacity) {
+TextBlock openTextBlock(const Sink& out, std::size_t capacity) {
     TextBlock block;
     block.out = out;
     block.text = newBlock<char>(capacity);
     block.capacity = capacity;
-    block.exactBytes = exactBytes;
     return block;
 }
 
 void flushText(TextBlock& block) {
-    const bool written = block.exactBytes ? writeBytes(block.out, block.text.get(), block.size)
-                                          : writeText(block.out, block.text.get(), block.size);
-    if (!written) {
+    if (!block.failed && block.size > 0 &&
+        block.out.write(block.out.user, block.text.get(), block.size) != 0) {
         block.failed = true;
     }
     block.size = 0;
 }
+
+}  // namespace vantrel::core

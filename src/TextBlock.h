@@ -1,35 +1,41 @@
-// Report text gathered in one large block and written out whenever the next
-// piece might not fit, so that a long report costs few writes. The console's
-// listing and vantrel-list's JSON both write through one.
+// Report text gathered in one large block and handed to the caller's write
+// function whenever the next piece might not fit, so that a long report
+// costs few writes. The console's listing and the JSON both write through
+// one.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "IOFunctions.h"
+#include "vantrel/vantrel.h"
+
+namespace vantrel::core {
+
+// Where report text goes: the caller's write function, given user.
+struct Sink {
+    vantrel_write_fn write = nullptr;
+    void* user = nullptr;
+};
 
 // The size of a report's block.
 inline constexpr std::size_t kTextBlockSize = std::size_t{64} * 1024;
 
 struct TextBlock {
-    std::FILE* out = nullptr;
+    Sink out;
     Block<char> text;
     std::size_t capacity = 0;  // characters text holds
     std::size_t size = 0;      // characters gathered so far
-    // Written exactly as given on every host (writeBytes), or else as report
-    // text (writeText), whose LF is CR LF on Windows.
-    bool exactBytes = false;
-    bool failed = false;  // a write did not go through
+    bool failed = false;       // a write did not go through; nothing more is written
 };
 
 // A block of capacity characters that writes to out.
-TextBlock openTextBlock(std::FILE* out, bool exactBytes, std::size_t capacity = kTextBlockSize);
+TextBlock openTextBlock(const Sink& out, std::size_t capacity = kTextBlockSize);
 
-// Writes out what the block holds, and empties it.
+// Hands what the block holds to its write function, and empties it.
 void flushText(TextBlock& block);
 
 // Makes sure that room more characters fit, writing out what the block holds
@@ -86,3 +92,5 @@ inline void putNumber(TextBlock& block, std::int32_t value) {
     }
     block.size = static_cast<std::size_t>(end - block.text.get());
 }
+
+}  // namespace vantrel::core

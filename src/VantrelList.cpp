@@ -1,15 +1,17 @@
 // vantrel-list: lists archives named on the command line, for scripts: the
 // console's report for each, or with --json one JSON object per archive.
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "JsonReport.h"
-#include "Platform.h"
-#include "ScreenText.h"
-#include "Vantrel.h"
+#include "programs/CommandLine.h"
+#include "programs/Console.h"
+#include "programs/Files.h"
+#include "programs/Locale.h"
+#include "vantrel/vantrel.h"
 
 namespace {
 
@@ -58,69 +60,84 @@ Options parseOptions(const std::vector<std::string>& arguments) {
 
 // name as a stream shows names: in its screen form on a screen.
 std::string shown(std::string_view name, std::FILE* stream) {
-    const NameForm form = nameFormFor(stream);
-    if (form == NameForm::kStored) {
-        return std::string(name);
-    }
-    std::string text(kScreenBytesPerByte * name.size(), '\0');
-    const char* end = putScreenName(name, form == NameForm::kScreenUtf8, text.data());
-    text.resize(static_cast<std::size_t>(end - text.data()));
+    std::string text(4 * name.size() + 1, '\0');
+    text.resize(vantrel_screen_name(name.data(), name.size(), nameFormFor(stream), text.data()));
     return text;
 }
 
-std::FILE* openFile(const std::string& file) {
-    return file == "-" ? openStandardInput() : openArgument(file.c_str());
+int openFile(const std::string& file) {
+    return file == "-" ? standardInput() : openArgument(file.c_str());
 }
 
 // Lists one FILE; returns false when it could not be listed or written.
 bool listOne(const std::string& file, bool json, bool several, bool first) {
-    ARCHIVE archive;
-    Outcome outcome;
     bool written = true;
+    if (!json && several) {
+        const std::string heading = (first ? "==> " : "\n==> ") + shown(file, stdout) + " <==\n";
+        written = writeText(stdout, heading.data(), heading.size());
+    }
+    const Descriptor input(openFile(file), file != "-");
+    vantrel_archive* archive = nullptr;
+    vantrel_status status = vantrel_open_fd(input.fd, &archive);
     if (json) {
-        outcome = inspect(FilePtr(openFile(file)), archive, nullptr);
-        written = outcome.message == nullptr ? printJson(file, archive, stdout)
-                                             : printJsonError(file, outcome.message, stdout);
-    } else {
-        if (several) {
-            const std::string heading =
-                (first ? "==> " : "\n==> ") + shown(file, stdout) + " <==\n";
-            written = writeText(stdout, heading.data(), heading.size());
+        if (status == VANTREL_OK) {
+            status = vantrel_read_banks(archive);
         }
-        outcome = inspect(FilePtr(openFile(file)), archive, stdout);
-        // With several reports, each ends its last line, as a message does not.
-        if (several && outcome.message != nullptr) {
-            written = writeText(stdout, "\n", 1) && written;
+        const vantrel_status wrote =
+            archive != nullptr
+                ? vantrel_write_json(archive, file.data(), file.size(), writeBytesTo, stdout)
+                : vantrel_write_json_error(file.data(), file.size(), status, writeBytesTo, stdout);
+        written = wrote == VANTREL_OK && written;
+        if (wrote == VANTREL_ERROR_OUT_OF_MEMORY && status == VANTREL_OK) {
+            status = wrote;
+        }
+    } else {
+        if (status == VANTREL_OK) {
+            written = vantrel_write_header(archive, writeTextTo, stdout) == VANTREL_OK && written;
+            written = std::fflush(stdout) == 0 && written;
+            status = vantrel_read_banks(archive);
+        }
+        if (status == VANTREL_OK) {
+            status = writeListing(archive, stdout, written);
+        }
+        if (status != VANTREL_OK) {
+            // With several reports, each ends its last line, as a message
+            // does not.
+            const std::string message =
+                std::string(vantrel_status_message(status)) + (several ? "\n" : "");
+            written = writeText(stdout, message.data(), message.size()) && written;
         }
     }
-    if (outcome.message != nullptr) {
+    vantrel_close(archive);
+    if (status != VANTREL_OK) {
         const std::string line =
-            "vantrel-list: " + shown(file, stderr) + ": " + outcome.message + "\n";
+            "vantrel-list: " + shown(file, stderr) + ": " + vantrel_status_message(status) + "\n";
         writeText(stderr, line.data(), line.size());
     }
-    return outcome.status == 0 && written;
+    return status == VANTREL_OK && written;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = parseOptions(commandLine(argc, argv));
-    if (options.wrong || (options.files.empty() && !options.help && !options.version)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    if (options.help || options.version) {
-        std::fputs(options.help ? kUsage : "vantrel-list " VANTREL_VERSION "\n", stdout);
-        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
-    }
     bool listed = true;
-    const bool several = options.files.size() > 1;
     try {
+        const Options options = parseOptions(commandLine(argc, argv));
+        if (options.wrong || (options.files.empty() && !options.help && !options.version)) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        if (options.help || options.version) {
+            const std::string version = std::string("vantrel-list ") + vantrel_version() + "\n";
+            std::fputs(options.help ? kUsage : version.c_str(), stdout);
+            return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+        }
+        const bool several = options.files.size() > 1;
         for (std::size_t index = 0; index < options.files.size(); ++index) {
             listed = listOne(options.files[index], options.json, several, index == 0) && listed;
         }
     } catch (const std::bad_alloc&) {
-        // Memory ran out outside an inspection, which reports its own.
+        // Memory ran out outside the library, which reports its own.
         std::fputs("vantrel-list: Error: Out of memory\n", stderr);
         listed = false;
     }

@@ -19,20 +19,24 @@
 #include <vector>
 
 #include "ArchiveBuilder.h"
-#include "BigFunctions.h"
+#include "Devices.h"
 #include "Expected.h"
+#include "FileSource.h"
 #include "IOFunctions.h"
 #include "RunProgram.h"
-#include "Vantrel.h"
+#include "vantrel/vantrel.h"
 
 namespace {
 
 using namespace std::string_literals;
+using namespace vantrel::core;
 
-// A valid 16-byte header followed by payload, opened; the stream stands at 16.
+// A valid 16-byte header followed by payload, in a file opened as the library
+// opens one; the stream stands at 16.
 struct OpenedArchive {
     fixture::TempDir dir;
     std::vector<std::uint8_t> buf = std::vector<std::uint8_t>(kScratchSize);
+    FileSource file;
     ArchiveStream input;
 
     explicit OpenedArchive(const std::string& payload) {
@@ -40,8 +44,16 @@ struct OpenedArchive {
         fixture::ArchiveSpec plan;
         std::string bytes = fixture::buildArchive(plan).substr(0, kHeaderSize) + payload;
         fixture::writeFile(path, bytes);
-        input = openBig(FilePtr(std::fopen(path.c_str(), "rb")), buf);
+        if (!openFileSource(path.c_str(), file)) {
+            throw std::runtime_error("cannot open " + path);
+        }
+        input = openBig(sourceOf(file), buf);
     }
+    OpenedArchive(const OpenedArchive&) = delete;
+    OpenedArchive& operator=(const OpenedArchive&) = delete;
+    OpenedArchive(OpenedArchive&&) = delete;
+    OpenedArchive& operator=(OpenedArchive&&) = delete;
+    ~OpenedArchive() { closeFileSource(file); }
 };
 
 struct StringCase {
@@ -111,79 +123,23 @@ TEST(ArchiveStream, ReadsAcrossTheReadAheadWindow) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "BIGB");
 }
 
-// A device that serves the bytes of an archive and then fails every read
-// (EIO) once failAt bytes have been read; with `positionable` false it also
-// refuses every seek, as a pipe does.
-struct FailingDevice {
-    std::string bytes;
-    std::size_t failAt = 0;
-    std::size_t position = 0;
-    std::size_t furthestAsked = 0;  // the end of the furthest read asked for
-};
+using fixture::Device;
+using fixture::Listed;
+using fixture::listOpened;
 
-ssize_t deviceRead(void* cookie, char* data, std::size_t size) {
-    auto& device = *static_cast<FailingDevice*>(cookie);
-    device.furthestAsked = std::max(device.furthestAsked, device.position + size);
-    if (device.position >= device.failAt) {
-        errno = EIO;
-        return -1;
-    }
-    const auto end = std::min({device.failAt, device.bytes.size(), device.position + size});
-    const auto count = end - device.position;
-    std::memcpy(data, device.bytes.data() + device.position, count);
-    device.position = end;
-    return static_cast<ssize_t>(count);
-}
-
-int deviceSeek(void* cookie, off64_t* offset, int whence) {
-    auto& device = *static_cast<FailingDevice*>(cookie);
-    const auto base = whence == SEEK_SET   ? 0
-                      : whence == SEEK_CUR ? static_cast<off64_t>(device.position)
-                                           : static_cast<off64_t>(device.bytes.size());
-    if (base + *offset < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    device.position = static_cast<std::size_t>(base + *offset);
-    *offset = base + *offset;
-    return 0;
-}
-
-// Where the archive's bytes come from: a device that can be positioned, one
-// that cannot (a pipe, read through the C library alone), or a terminal's
-// controlling side, a descriptor that cannot be positioned and that the
-// program reads with the system's own read.
+// Where the archive's bytes come from: a device read by position, one read as
+// a stream, or a terminal's controlling side, a descriptor that cannot be
+// positioned and that the library reads with the system's own read.
 enum class Source { kFile, kPipe, kTerminal };
 
-// What the program's own inspection prints for an open archive, and the
-// message of the failure that ends it.
-struct Listed {
-    std::string report;
-    std::string message;
-    int status = -1;
-};
+Listed listDevice(Device& device, bool positional) {
+    return listOpened([&](vantrel_archive** archive) {
+        return fixture::openDevice(device, positional, archive);
+    });
+}
 
-Listed listArchive(FilePtr file) {
-    char* text = nullptr;
-    std::size_t length = 0;
-    std::FILE* out = open_memstream(&text, &length);
-    if (out == nullptr) {
-        throw std::runtime_error("open_memstream failed");
-    }
-    ARCHIVE archive;
-    const Outcome outcome = inspect(std::move(file), archive, out);
-    std::fclose(out);
-    Listed listed{std::string(text, length), outcome.message == nullptr ? "" : outcome.message,
-                  outcome.status};
-    std::free(text);  // NOLINT(cppcoreguidelines-no-malloc): open_memstream's buffer
-    // The report ends with the message, as the console prints it.
-    if (listed.report.size() < listed.message.size() ||
-        listed.report.compare(listed.report.size() - listed.message.size(), std::string::npos,
-                              listed.message) != 0) {
-        throw std::runtime_error("the message does not end the report");
-    }
-    listed.report.resize(listed.report.size() - listed.message.size());
-    return listed;
+Listed listDescriptor(int fd) {
+    return listOpened([fd](vantrel_archive** archive) { return vantrel_open_fd(fd, archive); });
 }
 
 struct ReadErrorCase {
@@ -209,13 +165,13 @@ void writeAll(int fd, const std::string& bytes) {
 // A terminal whose other side writes bytes and then closes: reading it gives
 // those bytes, then fails (EIO). The writer runs beside the reader, since a
 // terminal holds only a few KiB that nobody has read.
-FilePtr terminalServing(const std::string& bytes, std::thread& writer) {
+int terminalServing(const std::string& bytes, std::thread& writer) {
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
     if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
         if (terminal >= 0) {
             close(terminal);
         }
-        return nullptr;
+        return -1;
     }
     const int user = open(ptsname(terminal), O_RDWR | O_NOCTTY);
     termios mode{};
@@ -224,21 +180,15 @@ FilePtr terminalServing(const std::string& bytes, std::thread& writer) {
             close(user);
         }
         close(terminal);
-        return nullptr;
+        return -1;
     }
     cfmakeraw(&mode);  // every byte through as it is
     tcsetattr(user, TCSANOW, &mode);
-    FilePtr file(fdopen(terminal, "rb"));
-    if (!file) {
-        close(user);
-        close(terminal);
-        return nullptr;
-    }
     writer = std::thread([user, &bytes] {
         writeAll(user, bytes);
         close(user);
     });
-    return file;
+    return terminal;
 }
 
 void PrintTo(const ReadErrorCase& c, std::ostream* os) {
@@ -247,46 +197,41 @@ void PrintTo(const ReadErrorCase& c, std::ostream* os) {
 
 class ReadError : public testing::TestWithParam<ReadErrorCase> {};
 
-// The program's own steps, on a device instead of a named file.
+// The console's steps, on a device instead of a named file. Reads fail at
+// the end of the listed cases' devices too: a read that asked for more than
+// the listing needs would fail them (from a pipe whose writer holds it open
+// after the last byte, it would wait).
 TEST_P(ReadError, IsReportedUnlessEveryNeededByteArrived) {
     const auto& c = GetParam();
     fixture::ArchiveSpec plan;
     plan.gap = c.gap;
     plan.banks = {{"first", 1, 2, 3, 4, 5}, {"second", 6, 7, 8, 9, 10}};
-    FailingDevice device{fixture::buildArchive(plan), c.failAt};
+    Device device{fixture::buildArchive(plan), c.failAt};
     device.failAt = std::min(device.failAt, device.bytes.size());
     const std::string served = device.bytes.substr(0, device.failAt);
-    std::thread writer;
-    FilePtr file;
+    Listed listed;
     if (c.source == Source::kTerminal) {
-        file = terminalServing(served, writer);
-    } else {
-        cookie_io_functions_t functions{};
-        functions.read = deviceRead;
-        functions.seek = c.source == Source::kFile ? deviceSeek : nullptr;
-        file.reset(fopencookie(&device, "rb", functions));
-    }
-    ASSERT_NE(file, nullptr);
-
-    const auto [report, message, status] = listArchive(std::move(file));
-    if (writer.joinable()) {
+        std::thread writer;
+        const int terminal = terminalServing(served, writer);
+        ASSERT_GE(terminal, 0);
+        listed = listDescriptor(terminal);
         writer.join();
+        close(terminal);
+    } else {
+        listed = listDevice(device, c.source == Source::kFile);
     }
+    const auto& [report, message, status, banks] = listed;
+    EXPECT_FALSE(device.wentBack);
 
     if (c.listed) {
         EXPECT_EQ(report, fixture::expectedListing(plan));
         EXPECT_EQ(message, "");
-        EXPECT_EQ(status, 0);
-        // A pipe's writer may hold it open after the last byte: a read that
-        // asks for more than the listing needs would wait for it.
-        if (c.source == Source::kPipe) {
-            EXPECT_LE(device.furthestAsked, device.bytes.size());
-        }
+        EXPECT_EQ(status, VANTREL_OK);
     } else {
         const auto bnkAddr = static_cast<std::int32_t>(fixture::tableOffset(plan));
         EXPECT_EQ(report, c.failAt < kHeaderSize ? "" : fixture::headerLines(1, bnkAddr, 0));
         EXPECT_EQ(message, c.message);
-        EXPECT_EQ(status, 1);
+        EXPECT_NE(status, VANTREL_OK);
     }
 }
 
@@ -326,12 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ArchiveStream, PipeThatEndsInsideTheTableIsTruncated) {
     fixture::ArchiveSpec plan;
     plan.banks = {{"first", 1, 2, 3, 4, 5}, {"second", 6, 7, 8, 9, 10}};
-    FailingDevice device{fixture::buildArchive(plan).substr(0, 16 + 4 + 30), SIZE_MAX};
-    cookie_io_functions_t functions{};
-    functions.read = deviceRead;
-    FilePtr file(fopencookie(&device, "rb", functions));
-    ASSERT_NE(file, nullptr);
-    const auto listed = listArchive(std::move(file));
+    Device device{fixture::buildArchive(plan).substr(0, 16 + 4 + 30)};
+    const auto listed = listDevice(device, false);
     EXPECT_EQ(listed.report, fixture::headerLines(1, 16, 0));
     EXPECT_EQ(listed.message, "IO Error: Bank table is truncated");
 }
@@ -359,17 +300,16 @@ TEST(ArchiveStream, PipeIsReadInLargePieces) {
     const std::string bytes = fixture::buildArchive(plan);
     std::array<int, 2> ends{};
     ASSERT_EQ(pipe(ends.data()), 0);
-    FilePtr file(fdopen(ends[0], "rb"));
-    ASSERT_NE(file, nullptr);
     std::thread writer([&] {
         writeAll(ends[1], bytes);
         close(ends[1]);
     });
 
     const auto before = readCalls();
-    const auto listed = listArchive(std::move(file));
+    const auto listed = listDescriptor(ends[0]);
     const auto reads = readCalls() - before;
     writer.join();
+    close(ends[0]);
     const std::string& report = listed.report;
 
     EXPECT_TRUE(report == fixture::expectedListing(plan)) << "the listing differs";

@@ -19,14 +19,17 @@
 #include <vector>
 
 #include "ArchiveBuilder.h"
-#include "BigFunctions.h"
 #include "Expected.h"
-#include "IOFunctions.h"
 #include "RunProgram.h"
-#include "Vantrel.h"
+#include "ScreenNames.h"
+#include "programs/Console.h"
+#include "vantrel/vantrel.h"
 
 namespace {
 
+using fixture::ScreenName;
+using fixture::screenNames;
+using fixture::shownWithoutUtf8;
 using Clock = std::chrono::steady_clock;
 
 // Reads from the terminal or pipe until `until` shows up (with an empty
@@ -103,86 +106,6 @@ TEST(Terminal, PromptShowsBeforeInputAndTheSampleIsListed) {
     EXPECT_TRUE(
         text.ends_with("Bank Name: voices\nBank ID: 3\tNumEntries: 38\n"
                        "Index Offset: 2144\nBlock Size: 1024\n"));
-}
-
-// A name on a screen: every character it holds, and every byte that could
-// drive or deceive the terminal (controls, C1 controls, bidi and zero-width
-// characters, bytes that are not UTF-8) as an inert \xhh, a backslash
-// doubled. Where the locale is not UTF-8, every byte from 0x80 up is escaped
-// too, since such a terminal takes 0x80 to 0x9F as controls even inside a
-// UTF-8 character. Through a pipe every name stays exactly as stored.
-struct ScreenName {
-    std::string stored;
-    std::string utf8;   // at a UTF-8 terminal
-    std::string bytes;  // at a terminal whose locale is not UTF-8; empty: see below
-};
-
-// Where the locale is not UTF-8, only printable ASCII shows as itself.
-std::string shownWithoutUtf8(const std::string& stored) {
-    std::string shown;
-    for (const char c : stored) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\\') {
-            shown += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7f) {
-            shown += c;
-        } else {
-            std::array<char, 5> escape{};
-            std::snprintf(escape.data(), escape.size(), "\\x%02x", byte);
-            shown += escape.data();
-        }
-    }
-    return shown;
-}
-
-const std::vector<ScreenName>& screenNames() {
-    static const std::vector<ScreenName> names = {
-        {"\x1b[31mRED\x07\rOVER", R"(\x1b[31mRED\x07\x0dOVER)", R"(\x1b[31mRED\x07\x0dOVER)"},
-        {"tab\there\nline\x01\x1f\x7f end", R"(tab\x09here\x0aline\x01\x1f\x7f end)",
-         R"(tab\x09here\x0aline\x01\x1f\x7f end)"},
-        {"csi\xc2\x9b"
-         "31m",
-         R"(csi\xc2\x9b31m)", R"(csi\xc2\x9b31m)"},
-        {"raw\x9b"
-         "2J",
-         R"(raw\x9b2J)", R"(raw\x9b2J)"},
-        {"up\xc2\x8d", R"(up\xc2\x8d)", R"(up\xc2\x8d)"},
-        {"abc\xe2\x80\xae"
-         "gib.exe",
-         R"(abc\xe2\x80\xaegib.exe)", R"(abc\xe2\x80\xaegib.exe)"},
-        {"zero\xe2\x80\x8bwidth", R"(zero\xe2\x80\x8bwidth)", R"(zero\xe2\x80\x8bwidth)"},
-        {"\xef\xbb\xbf"
-         "bom",
-         R"(\xef\xbb\xbfbom)", R"(\xef\xbb\xbfbom)"},
-        {"bad\xff\xfe", R"(bad\xff\xfe)", R"(bad\xff\xfe)"},
-        {"caf\xc3\xa9", "caf\xc3\xa9", R"(caf\xc3\xa9)"},
-        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
-         R"(\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e)"},
-        {"smile\xf0\x9f\x98\x80", "smile\xf0\x9f\x98\x80", R"(smile\xf0\x9f\x98\x80)"},
-        {R"(dir\x41\name)", R"(dir\\x41\\name)", R"(dir\\x41\\name)"},
-        // The edges of each hidden range, and the characters just outside.
-        {"\xc2\x9f\xc2\xa0|\xe2\x80\x8a\xe2\x80\x8f\xe2\x80\x90|\xe2\x80\xa9\xe2\x80\xaa"
-         "\xe2\x80\xaf|\xe2\x81\x9f\xe2\x81\xa4\xe2\x81\xa5\xe2\x81\xa6\xe2\x81\xa9\xe2\x81\xaa",
-         "\\xc2\\x9f\xc2\xa0|\xe2\x80\x8a\\xe2\\x80\\x8f\xe2\x80\x90|\xe2\x80\xa9\\xe2\\x80\\xaa"
-         "\xe2\x80\xaf|"
-         "\xe2\x81\x9f\\xe2\\x81\\xa4\xe2\x81\xa5\\xe2\\x81\\xa6\\xe2\\x81\\xa9\xe2\x81\xaa",
-         ""},
-        // The last character there is, and the first bytes past it.
-        {"\xf4\x8f\xbf\xbf|\xf4\x90\x80\x80", "\xf4\x8f\xbf\xbf|\\xf4\\x90\\x80\\x80", ""},
-        // Cut at byte 50 inside a two-byte character: its first byte is left.
-        {std::string(49, 'a') + "\xc3\xa9", std::string(49, 'a') + R"(\xc3)",
-         std::string(49, 'a') + R"(\xc3)"},
-        {std::string(50, '\x1b'),
-         [] {
-             std::string all;
-             for (int i = 0; i < 50; ++i) {
-                 all += "\\x1b";
-             }
-             return all;
-         }(),
-         ""},
-    };
-    return names;
 }
 
 // The listing of every screen name, each shown as `shown` picks.
@@ -400,8 +323,14 @@ TEST(Terminal, LongListingIsWrittenInLargePieces) {
     std::array<char, 1024> buffer{};
     ASSERT_EQ(std::setvbuf(out, buffer.data(), _IOLBF, buffer.size()), 0);
 
-    ARCHIVE archive;
-    EXPECT_EQ(inspect(FilePtr(std::fopen(path.c_str(), "rb")), archive, out).status, 0);
+    // As the console writes its listing there: through its report text.
+    vantrel_archive* archive = nullptr;
+    ASSERT_EQ(vantrel_open_file(path.c_str(), &archive), VANTREL_OK);
+    EXPECT_EQ(vantrel_write_header(archive, writeTextTo, out), VANTREL_OK);
+    EXPECT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    EXPECT_EQ(vantrel_write_banks(archive, 0, SIZE_MAX, VANTREL_NAMES_STORED, writeTextTo, out),
+              VANTREL_OK);
+    vantrel_close(archive);
     std::fclose(out);
 
     EXPECT_TRUE(terminal.text == fixture::expectedListing(plan)) << "the listing differs";

@@ -39,12 +39,11 @@
 #define VANTREL_VERSION_PATCH 0
 #define VANTREL_VERSION_STRING "1.0.0"
 
-#if defined(VANTREL_BUILDING_LIBRARY)
-#if defined(_WIN32)
-#define VANTREL_API __declspec(dllexport)
-#else
+/* What the shared library exports. On Windows the DLL's exports are listed
+ * for its linker, so that a program linked with the static library exports
+ * nothing. */
+#if defined(VANTREL_BUILDING_LIBRARY) && !defined(_WIN32)
 #define VANTREL_API __attribute__((visibility("default")))
-#endif
 #else
 #define VANTREL_API
 #endif
@@ -233,14 +232,13 @@ VANTREL_API vantrel_status vantrel_write_banks(const vantrel_archive* archive, s
  * ("file_hex", "name_hex"); characters the screen form escapes are written
  * as \uXXXX. */
 VANTREL_API vantrel_status vantrel_write_json(const vantrel_archive* archive, const char* file,
-                                              size_t file_size, vantrel_write_fn write,
-                                              void* user);
+                                              size_t file_size, vantrel_write_fn write, void* user);
 
 /* The JSON line for a file that could not be listed, failure being the
  * status that opening or reading it gave: {"file": F, "error": MESSAGE}. */
 VANTREL_API vantrel_status vantrel_write_json_error(const char* file, size_t file_size,
-                                                    vantrel_status failure,
-                                                    vantrel_write_fn write, void* user);
+                                                    vantrel_status failure, vantrel_write_fn write,
+                                                    void* user);
 
 /* Writes the size bytes at bytes in form to out, which must hold
  * 4 * size + 1 bytes, followed by a terminator, and returns the number of

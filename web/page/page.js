@@ -44,9 +44,11 @@ const state = {
 };
 
 const answers = new Map(); // question number: what to do with the answer
-function ask(question, then) {
+const headers = new Map(); // a list's question number: what to do with the header, before the answer
+function ask(question, then, onHeader) {
   state.question += 1;
   answers.set(state.question, then);
+  if (onHeader) headers.set(state.question, onHeader);
   worker.postMessage({ ...question, id: state.question });
   return state.question;
 }
@@ -76,7 +78,9 @@ function startRun(file, name) {
     if (runId === state.runId) ui.fileName.textContent = shown;
   });
   ask({ type: 'list', run: runId, file, first: 0, last: viewRows() + 2 * AROUND, widest: PHONE.matches },
-    (answer) => finishRun(runId, answer));
+    (answer) => finishRun(runId, answer), ({ header }) => {
+      if (runId === state.runId) showHeader(header);
+    });
   state.fileName = name;
   state.listed = false;
   state.count = 0;
@@ -125,15 +129,18 @@ function showText(text, complete) {
   ui.text.hidden = false;
 }
 
+// The header's values, which come as soon as the header is read.
+function showHeader(header) {
+  ui.signature.textContent = header.signature;
+  ui.version.textContent = String(header.version);
+  ui.bankAddress.textContent = String(header.bankAddress);
+  ui.unknown.textContent = String(header.unknown);
+}
+
 function finishRun(runId, answer) {
   if (runId !== state.runId) return;
   const { status, header, count, text, textComplete, message, cells, tooLarge, unreadable, failed } = answer;
-  if (header) {
-    ui.signature.textContent = header.signature;
-    ui.version.textContent = String(header.version);
-    ui.bankAddress.textContent = String(header.bankAddress);
-    ui.unknown.textContent = String(header.unknown);
-  }
+  if (header) showHeader(header);
   if (failed) {
     showError('page', 'The page could not read this archive:', answer.reason);
   } else if (unreadable) {
@@ -340,8 +347,6 @@ function showSortState() {
   }
 }
 
-const KEYS = ['order', 'name', 'id', 'numEntries', 'indexStart', 'blockSize'];
-
 // Asks for the order and filter set; the count, the rows and the busy state
 // change together when it comes.
 function requestOrder() {
@@ -349,7 +354,7 @@ function requestOrder() {
   const { orderId } = state;
   ui.banks.setAttribute('aria-busy', 'true');
   ask({
-    type: 'order', key: KEYS.indexOf(state.key), descending: state.descending, filter: ui.filter.value,
+    type: 'order', key: state.key, descending: state.descending, filter: ui.filter.value,
     first: 0, last: viewRows() + 2 * AROUND,
   }, ({ count, cells, failed }) => {
     if (orderId !== state.orderId) return;
@@ -372,8 +377,13 @@ function wholeReport() {
 }
 
 worker.onmessage = ({ data }) => {
+  if (data.type === 'header') {
+    headers.get(data.id)?.(data);
+    return;
+  }
   const then = answers.get(data.id);
   answers.delete(data.id);
+  headers.delete(data.id);
   then?.(data);
 };
 

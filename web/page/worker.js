@@ -1,16 +1,17 @@
-// The page's worker: runs the reader on the chosen file, read by position
-// through a device of its own, and answers the page's questions from the
-// reader's records: the header, which banks in which order, the rows on
-// screen, and the report for the text view and the download. The page script
-// puts this module after the compiled reader (createVantrel) and the
+// The page's worker: opens the chosen file with the library's C API, read by
+// position through a device of its own, and answers the page's questions
+// from the library's records: the header (as soon as it is read, before the
+// table), which banks in which order, the rows on screen, and the report for
+// the text view and the download, which the library writes. The page script
+// puts this module after the compiled library (createVantrel) and the
 // WebAssembly's bytes (WASM_BASE64).
 /* global createVantrel, WASM_BASE64 */
 
-const RECORD_WORDS = 7; // a bank's record: name pointer, count, id, entries, index offset, size, block size
 // Bytes the device reads from the file at a time: a few large reads, since
 // each of the browser's reads has a cost of its own.
 const SLICE = 4 * 1024 * 1024;
-const TOO_LARGE = 2; // the reader's status for a table this browser cannot hold
+// Characters of the listing the text view takes: all of it up to this.
+const TEXT_LIMIT = 1024 * 1024;
 
 function fromBase64(text) {
   const binary = atob(text);
@@ -19,10 +20,12 @@ function fromBase64(text) {
   return bytes;
 }
 
-// The file the reader reads, and the slice of it last read.
+// The file the library reads, and the slice of it last read.
 const device = { file: null, start: 0, bytes: new Uint8Array(0), error: null };
-// The report's parts while it is printed for a download.
-let reportParts = null;
+// Text the library writes, by the number its write call was given: the
+// pieces, their size, and the most that is wanted.
+const texts = new Map();
+let nextText = 1;
 
 // Reads size bytes at position into the module's memory at pointer: from
 // the slice last read, or from the next slice of the file. Returns the
@@ -54,27 +57,69 @@ function readFile(position, pointer, size) {
   return copied;
 }
 
+// Keeps a piece of text the library wrote; 1 stops the writing once the text
+// has what is wanted of it.
+function takeText(user, pointer, size) {
+  const text = texts.get(user);
+  const start = pointer >>> 0;
+  const kept = Math.min(size, text.limit - text.size);
+  text.pieces.push(module.HEAPU8.slice(start, start + kept));
+  text.size += kept;
+  return kept < size ? 1 : 0;
+}
+
+// What write(user) of the C API writes, as pieces of bytes, up to limit
+// bytes; status is the write call's.
+function written(write, limit = Infinity) {
+  const user = nextText;
+  nextText += 1;
+  const text = { pieces: [], size: 0, limit };
+  texts.set(user, text);
+  try {
+    text.status = write(user);
+  } finally {
+    texts.delete(user);
+  }
+  return text;
+}
+
 let module = null;
+let layout = null; // the records' layout and the name forms, as the module gives them
+let scratch = 0; // room for a bank, a name's screen form, and a pointer
 const ready = createVantrel({
   wasmBinary: fromBase64(WASM_BASE64),
   print() {},
   printErr() {},
   readFile,
-  reportPart(pointer, size) {
-    reportParts.push(module.HEAPU8.slice(pointer >>> 0, (pointer >>> 0) + size));
-  },
+  takeText,
 }).then((instance) => {
   module = instance;
-  scratch = module._malloc(4 * 64);
+  const numbers = module._malloc(4 * 16);
+  const count = module._vantrelPageLayout(numbers);
+  const [header, bank, signature, version, bankAddress, unknown, name, nameSize, id, entries,
+    indexOffset, indexSize, blockSize, stored, screen] =
+    module.HEAP32.subarray(numbers >>> 2, (numbers >>> 2) + count);
+  module._free(numbers);
+  layout = {
+    header: { size: header, signature, version, bankAddress, unknown },
+    bank: { size: bank, name, nameSize, id, entries, indexOffset, indexSize, blockSize },
+    forms: { stored, screen }, // names as stored, and in the screen form for UTF-8
+  };
+  scratch = module._malloc(layout.bank.size + 4 * 64 + 8);
 });
 
 const decoder = new TextDecoder();
-let scratch = 0; // room for a name's screen form
+const int32 = (at) => module.HEAP32[at >>> 2];
+const uint32 = (at) => module.HEAPU32[at >>> 2];
+const cString = (at) => decoder.decode(module.HEAPU8.subarray(at, module.HEAPU8.indexOf(0, at)));
+const statusName = (status) => cString(module._vantrel_status_name(status) >>> 0);
+const statusMessage = (status) => cString(module._vantrel_status_message(status) >>> 0);
 
-// A NUL-terminated name in the module's memory, in its screen form.
-function screenName(pointer) {
-  const end = module._vantrelScreenName(pointer, scratch) >>> 0;
-  return decoder.decode(module.HEAPU8.subarray(scratch >>> 0, end));
+// The screen form of size bytes at pointer.
+function screenForm(pointer, size) {
+  const out = scratch + layout.bank.size + 8;
+  const shown = module._vantrel_screen_name(pointer, size, layout.forms.screen, out) >>> 0;
+  return decoder.decode(module.HEAPU8.subarray(out >>> 0, (out >>> 0) + shown));
 }
 
 // A name given as text (a file's name, say), in its screen form.
@@ -83,19 +128,24 @@ function screenText(text) {
   const name = module._malloc(bytes.length + 1);
   const out = module._malloc(4 * bytes.length + 1);
   module.HEAPU8.set(bytes, name >>> 0);
-  module.HEAPU8[(name >>> 0) + bytes.length] = 0;
-  const end = module._vantrelScreenName(name, out) >>> 0;
-  const shown = decoder.decode(module.HEAPU8.subarray(out >>> 0, end));
+  const end = module._vantrel_screen_name(name, bytes.length, layout.forms.screen, out) >>> 0;
+  const shown = decoder.decode(module.HEAPU8.subarray(out >>> 0, (out >>> 0) + end));
   module._free(name);
   module._free(out);
   return shown;
 }
 
-// The run whose records stand in the module's memory.
+// The archive whose records stand in the module's memory, and its order.
 let current = null;
 
+function releaseOrder() {
+  if (current?.order) module._vantrelPageOrderRelease(current.order);
+  if (current) current.order = 0;
+}
+
 function release() {
-  if (current) module._vantrelRelease(current.run);
+  releaseOrder();
+  if (current) module._vantrel_close(current.archive);
   current = null;
   device.file = null;
   device.bytes = new Uint8Array(0);
@@ -106,74 +156,108 @@ function release() {
 // size.
 function rowCells(first, last) {
   if (!current) return [];
-  const { run, shown: count } = current;
-  const words = module.HEAP32;
-  const table = module._vantrelTable(run) >>> 0;
-  const orderData = module._vantrelOrderData(run) >>> 0;
+  const { archive, order, shown: count } = current;
+  const bank = scratch;
+  const orderData = order ? module._vantrelPageOrderData(order) >>> 0 : 0;
+  const fields = layout.bank;
   const cells = [];
   const end = Math.min(last, count);
   for (let place = Math.max(first, 0); place < end; place += 1) {
-    const bank = orderData ? module.HEAPU32[(orderData >>> 2) + place] : place;
-    const at = (table >>> 2) + bank * RECORD_WORDS;
-    cells.push([String(bank + 1), screenName(words[at]), String(words[at + 2]), String(words[at + 3]),
-      String(words[at + 4]), String(words[at + 6])]);
+    const index = orderData ? module.HEAPU32[(orderData >>> 2) + place] : place;
+    module._vantrel_archive_banks(archive, index, 1, bank);
+    cells.push([String(index + 1), screenForm(uint32(bank + fields.name), uint32(bank + fields.nameSize)),
+      String(int32(bank + fields.id)), String(int32(bank + fields.entries)),
+      String(int32(bank + fields.indexOffset)), String(int32(bank + fields.blockSize))]);
   }
   return cells;
 }
 
-function list({ run: id, file, first, last, widest }) {
-  release();
-  device.file = file;
-  device.error = null;
-  const run = module._vantrelRun(file.size);
-  if (run === 0) return { status: 1, tooLarge: true };
-  const status = module._vantrelStatus(run);
-  if (device.error) {
-    // The browser would not give the file's bytes: its reason, not the
-    // reader's word on a device error.
-    module._vantrelRelease(run);
-    return { status: 1, unreadable: `(The browser's reason: ${device.error.name}.)` };
-  }
-  const count = status === 0 ? module._vantrelBankCount(run) : 0;
-  current = { id, run, count, shown: count };
-  const headerAt = module._vantrelHeader(run) >>> 0;
-  const header = headerAt ? {
-    signature: decoder.decode(module.HEAPU8.subarray(headerAt, headerAt + 4)),
-    version: module.HEAP32[(headerAt >>> 2) + 1],
-    bankAddress: module.HEAP32[(headerAt >>> 2) + 2],
-    unknown: module.HEAP32[(headerAt >>> 2) + 3],
-  } : null;
-  const messageAt = module._vantrelMessage(run) >>> 0;
-  const textAt = module._vantrelText(run) >>> 0;
+function headerOf(archive) {
+  const at = module._vantrel_archive_header(archive) >>> 0;
+  const fields = layout.header;
   return {
-    status: status === 0 ? 0 : 1,
-    tooLarge: status === TOO_LARGE,
-    message: messageAt ? decoder.decode(module.HEAPU8.subarray(messageAt, module.HEAPU8.indexOf(0, messageAt)))
-      : null,
-    header,
-    count: status === 0 ? count : null,
-    text: decoder.decode(module.HEAPU8.subarray(textAt, textAt + (module._vantrelTextSize(run) >>> 0))),
-    textComplete: module._vantrelTextComplete(run) === 1,
-    cells: status === 0 ? rowCells(first, last) : null,
-    widest: status === 0 && widest ? module._vantrelWidestName(run) : 0,
+    signature: decoder.decode(module.HEAPU8.subarray(at + fields.signature, at + fields.signature + 4)),
+    version: int32(at + fields.version),
+    bankAddress: int32(at + fields.bankAddress),
+    unknown: int32(at + fields.unknown),
   };
 }
 
-function order({ key, descending, filter }) {
-  const needle = new TextEncoder().encode(filter);
-  const at = module._malloc(needle.length + 1);
-  module.HEAPU8.set(needle, at >>> 0);
-  const shown = module._vantrelOrder(current.run, key, descending ? 1 : 0, at, needle.length);
-  module._free(at);
-  return shown;
+// The report as the console prints it, names in form: the header's lines,
+// then the listing, or the failure's message; up to limit bytes.
+function report(form, limit = Infinity) {
+  const { archive, status, count } = current;
+  const encoded = (text) => ({ pieces: [new TextEncoder().encode(text)], whole: true });
+  if (!archive) return encoded(statusMessage(status));
+  const writer = module._vantrelPageWriter();
+  const header = written((user) => module._vantrel_write_header(archive, writer, user), limit);
+  if (status !== 0) {
+    return { pieces: [...header.pieces, ...encoded(statusMessage(status)).pieces], whole: true };
+  }
+  const banks = written((user) => module._vantrel_write_banks(archive, 0, count, form, writer, user),
+    limit - header.size);
+  return { pieces: [...header.pieces, ...banks.pieces], whole: banks.status === 0 };
 }
 
-function report() {
-  reportParts = [];
-  const written = module._vantrelWriteReport(current.run) === 1;
-  const parts = reportParts;
-  reportParts = null;
-  return written ? new Blob(parts, { type: 'text/plain' }) : null;
+function list({ id, run, file, first, last, widest }) {
+  release();
+  device.file = file;
+  device.error = null;
+  const out = scratch;
+  const opened = module._vantrelPageOpen(file.size, out);
+  const archive = uint32(out);
+  if (archive) {
+    // The header shows while the table is read.
+    self.postMessage({ type: 'header', id, header: headerOf(archive) });
+  }
+  const status = archive ? module._vantrel_read_banks(archive) : opened;
+  if (device.error) {
+    // The browser would not give the file's bytes: its reason, not the
+    // library's word on a read error.
+    module._vantrel_close(archive);
+    return { status: 1, unreadable: `(The browser's reason: ${device.error.name}.)` };
+  }
+  const count = status === 0 ? module._vantrel_archive_bank_count(archive) >>> 0 : 0;
+  current = { run, archive, status, order: 0, count, shown: count };
+  const text = report(layout.forms.screen, TEXT_LIMIT);
+  return {
+    status: status === 0 ? 0 : 1,
+    tooLarge: statusName(status) === 'out_of_memory',
+    message: status === 0 ? null : statusMessage(status),
+    header: archive ? headerOf(archive) : null,
+    count: status === 0 ? count : null,
+    text: decoder.decode(concat(text.pieces)),
+    textComplete: text.whole,
+    cells: status === 0 ? rowCells(first, last) : null,
+    widest: status === 0 && widest ? module._vantrelPageWidestName(archive) : 0,
+  };
+}
+
+function concat(pieces) {
+  const whole = new Uint8Array(pieces.reduce((size, piece) => size + piece.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    whole.set(piece, at);
+    at += piece.length;
+  }
+  return whole;
+}
+
+// Orders and filters the banks; the number shown, or -1 when the order could
+// not be held in memory.
+function order({ key, descending, filter }) {
+  const needle = new TextEncoder().encode(filter);
+  const keyName = new TextEncoder().encode(`${key}\0`);
+  const at = module._malloc(needle.length + keyName.length);
+  module.HEAPU8.set(needle, at >>> 0);
+  module.HEAPU8.set(keyName, (at >>> 0) + needle.length);
+  const made = module._vantrelPageOrder(current.archive, at + needle.length, descending ? 1 : 0, at,
+    needle.length) >>> 0;
+  module._free(at);
+  if (!made) return -1;
+  releaseOrder();
+  current.order = made;
+  return module._vantrelPageOrderCount(made) >>> 0;
 }
 
 // Each answer carries the id of the question, so that the page can set aside
@@ -184,8 +268,11 @@ function answer(data) {
       return { name: screenText(data.name) };
     case 'list':
       return list(data);
-    case 'report':
-      return { report: current && current.id === data.run ? report() : null };
+    case 'report': {
+      if (!current || current.run !== data.run) return { report: null };
+      const whole = report(layout.forms.stored);
+      return { report: whole.whole ? new Blob(whole.pieces, { type: 'text/plain' }) : null };
+    }
     case 'order': {
       const shown = order(data);
       if (shown < 0) return { failed: true };
@@ -193,7 +280,7 @@ function answer(data) {
       return { count: shown, cells: rowCells(data.first, data.last) };
     }
     case 'widest':
-      return { widest: current && current.id === data.run ? module._vantrelWidestName(current.run) : 0 };
+      return { widest: current && current.run === data.run ? module._vantrelPageWidestName(current.archive) : 0 };
     case 'rows':
       return { cells: rowCells(data.first, data.last) };
     default:
@@ -208,7 +295,7 @@ self.onmessage = async ({ data }) => {
     await ready;
     reply = answer(data);
   } catch (error) {
-    // Not an outcome of the reader, which reports its own failures: the
+    // Not an outcome of the library, which reports its own failures: the
     // module itself stopped, or the page's side ran out of room.
     reply = { failed: true, reason: String(error) };
   }

@@ -1,394 +1,237 @@
-// The page's entry into the reader. The archive is the browser's File, read
-// through a device of the page's worker by position, a slice at a time, so
-// that the reader seeks to the table and reads only what it needs. A run
-// keeps the reader's records: the page's table reads the header and the
-// banks from them, and the console's report is printed from them only for
-// the text view and the download.
+// The page's entry into the library, beside its C API, which the page's
+// worker calls directly: the browser's File as the library's source, read by
+// the worker by position a slice at a time; a write function that hands text
+// to the worker; the layout of the C API's records, so that the worker reads
+// their fields where the module says they stand; and what the page's table
+// asks of the banks beyond the C API: their order and filter, and the widest
+// name.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <sys/types.h>
-
 #include <emscripten/emscripten.h>
 
-#include "BigFunctions.h"
-#include "ScreenText.h"
-#include "Vantrel.h"
-
-// The worker reads the records where they stand, in this layout.
-static_assert(sizeof(void*) == 4 && sizeof(BNKHEAD) == 28);
-static_assert(offsetof(BNKHEAD, bnkName) == 0 && offsetof(BNKHEAD, id) == 8 &&
-              offsetof(BNKHEAD, numEntries) == 12 && offsetof(BNKHEAD, indexStart) == 16 &&
-              offsetof(BNKHEAD, blockSize) == 24);
-static_assert(offsetof(HEADER, bigb) == 0 && offsetof(HEADER, version) == 4 &&
-              offsetof(HEADER, bnkAddr) == 8 && offsetof(HEADER, unknown) == 12);
+#include "vantrel/vantrel.h"
 
 // The worker's device: reads size bytes at position of the chosen file into
 // data; returns the bytes read (0 at the end), or -1 when the browser could
 // not read the file (the worker keeps its reason).
-EM_JS(int, vantrel_read_file, (double position, char* data, int size),
+EM_JS(int, vantrel_page_read, (double position, void* data, int size),
       { return Module.readFile(position, data, size); });
-// Hands the worker size bytes of the report at data.
-EM_JS(void, vantrel_report_part, (const char* data, int size), { Module.reportPart(data, size); });
+// Hands the worker size bytes of text at data, for the piece of text user
+// names; returns 0 to go on, anything else to stop.
+EM_JS(int, vantrel_page_text, (void* user, const char* data, int size),
+      { return Module.takeText(user, data, size); });
 
 namespace {
 
-// The text view's part of the listing: all of it when it takes at most this.
-constexpr std::size_t kTextLimit = std::size_t{1024} * 1024;
-// A bank's block takes more than 64 bytes of the listing, so this many banks
-// fill more than the text view holds.
-constexpr std::size_t kTextBanks = kTextLimit / 64 + 1;
-// The download's listing is printed this many banks at a time.
-constexpr std::size_t kReportBanks = 65536;
+// The most the worker reads or takes at once.
+constexpr std::size_t kMostAtOnce = std::size_t{1} << 30U;
 
-// The chosen file as a stream: its size and where the reader stands in it.
-struct Device {
-    std::int64_t size = 0;
-    std::int64_t position = 0;
-};
-
-ssize_t readDevice(void* cookie, char* data, std::size_t size) {
-    auto& device = *static_cast<Device*>(cookie);
-    const auto wanted = std::min<std::int64_t>(
-        {static_cast<std::int64_t>(size), std::max<std::int64_t>(device.size - device.position, 0),
-         std::int64_t{1} << 30});
-    if (wanted == 0) {
-        return 0;
-    }
-    const int got =
-        vantrel_read_file(static_cast<double>(device.position), data, static_cast<int>(wanted));
-    if (got < 0) {
-        return -1;
-    }
-    device.position += got;
-    return got;
+std::int64_t readFile(void* /*user*/, std::int64_t offset, void* buffer, std::size_t size) {
+    return vantrel_page_read(static_cast<double>(offset), buffer,
+                             static_cast<int>(std::min(size, kMostAtOnce)));
 }
 
-int seekDevice(void* cookie, off_t* offset, int whence) {
-    auto& device = *static_cast<Device*>(cookie);
-    std::int64_t base = 0;
-    if (whence == SEEK_CUR) {
-        base = device.position;
-    } else if (whence == SEEK_END) {
-        base = device.size;
+int takeText(void* user, const char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t piece = std::min(size - done, kMostAtOnce);
+        if (vantrel_page_text(user, data + done, static_cast<int>(piece)) != 0) {
+            return 1;
+        }
+        done += piece;
     }
-    const std::int64_t target = base + static_cast<std::int64_t>(*offset);
-    if (target < 0) {
-        return -1;
-    }
-    device.position = target;
-    *offset = static_cast<off_t>(target);
     return 0;
 }
 
-// Keeps the first `limit` bytes written to it and counts the rest.
-struct Text {
-    std::string bytes;
-    std::size_t limit = 0;
-    std::size_t size = 0;
-};
+// Banks are taken from the library this many at a time.
+constexpr std::size_t kChunk = 4096;
 
-ssize_t writeText(void* cookie, const char* data, std::size_t size) {
-    auto& text = *static_cast<Text*>(cookie);
-    try {
-        const std::size_t kept =
-            std::min(size, text.limit - std::min(text.limit, text.bytes.size()));
-        text.bytes.append(data, kept);
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
-    text.size += size;
-    return static_cast<ssize_t>(size);
-}
-
-ssize_t writeReportPart(void* /*cookie*/, const char* data, std::size_t size) {
-    vantrel_report_part(data, static_cast<int>(size));
-    return static_cast<ssize_t>(size);
-}
-
-// What the page shows of a run.
-enum class Status : std::int32_t {
-    kListed = 0,    // the console's listing, status 0
-    kFailed = 1,    // the console's message, status 1
-    kTooLarge = 2,  // the table is more than this browser can hold
-};
-
-struct Run {
-    ARCHIVE archive;
-    Status status = Status::kListed;
-    const char* message = nullptr;     // the console's message, when it failed
-    bool headerRead = false;           // the report begins with the header's lines
-    Text text;                         // the text view's part of the report
-    std::vector<std::uint32_t> order;  // the banks as the table shows them
-    bool ordered = false;              // false: every bank, in table order
-};
-
-using Banks = std::vector<BNKHEAD>;
-
-// The listing of banks first to last as the console prints it, less the
-// trace line before them unless `first` is 0. getBank prints the trace line,
-// then each bank's block; the trace line is what it prints for no bank.
-bool printBanks(const Banks& table, std::size_t first, std::size_t last, std::FILE* out,
-                NameForm form, std::size_t traceSize) {
-    const Banks part(table.begin() + static_cast<std::ptrdiff_t>(first),
-                     table.begin() + static_cast<std::ptrdiff_t>(last));
-    if (first == 0) {
-        return getBank(part, out, form);
-    }
-    Text piece{{}, SIZE_MAX, 0};
-    const cookie_io_functions_t functions{nullptr, writeText, nullptr, nullptr};
-    std::FILE* stream = fopencookie(&piece, "w", functions);
-    if (stream == nullptr) {
-        return false;
-    }
-    const bool written = getBank(part, stream, form);
-    const bool closed = std::fclose(stream) == 0;
-    return written && closed && piece.bytes.size() >= traceSize &&
-           std::fwrite(piece.bytes.data() + traceSize, 1, piece.bytes.size() - traceSize, out) ==
-               piece.bytes.size() - traceSize;
-}
-
-std::size_t traceSize() {
-    Text trace{{}, SIZE_MAX, 0};
-    const cookie_io_functions_t functions{nullptr, writeText, nullptr, nullptr};
-    std::FILE* stream = fopencookie(&trace, "w", functions);
-    if (stream == nullptr) {
-        return 0;
-    }
-    getBank({}, stream, NameForm::kStored);
-    std::fclose(stream);
-    return trace.size;
-}
-
-// The console's report of the run, to out: the header's lines when the
-// header was read, then the listing of `count` banks in nameForm, or the
-// failure's message.
-bool printReport(const Run& run, std::size_t count, NameForm form, std::FILE* out) {
-    if (run.headerRead) {
-        printHeader(run.archive.header, out);
-    }
-    if (run.status != Status::kListed) {
-        return std::fputs(run.message, out) >= 0;
-    }
-    const std::size_t trace = traceSize();
-    for (std::size_t first = 0; first < count || first == 0; first += kReportBanks) {
-        if (!printBanks(run.archive.table, first, std::min(count, first + kReportBanks), out, form,
-                        trace)) {
-            return false;
+// Calls each(index, bank) for every bank of archive, in table order.
+template <typename Each>
+void forEachBank(const vantrel_archive* archive, Each&& each) {
+    std::array<vantrel_bank, kChunk> chunk{};
+    const std::size_t count = vantrel_archive_bank_count(archive);
+    for (std::size_t first = 0; first < count; first += kChunk) {
+        const std::size_t got = vantrel_archive_banks(archive, first, kChunk, chunk.data());
+        for (std::size_t index = 0; index < got; ++index) {
+            each(first + index, chunk[index]);
         }
     }
-    return true;
 }
 
-// A name's screen form in out, with A to Z lower-cased, for the filter.
-using ScreenName = std::array<char, kScreenBytesPerByte * kMaxNameChars>;
-std::string_view foldedName(const char* name, ScreenName& out) {
-    char* const end = putScreenName(name, true, out.data());
-    std::transform(out.data(), end, out.data(), [](char c) {
+// A name's screen form in out (room for 4 bytes a byte of a name and the
+// terminator), with A to Z lower-cased, for the filter.
+using ScreenName = std::array<char, 4 * 50 + 1>;
+std::string_view foldedName(const vantrel_bank& bank, ScreenName& out) {
+    const std::size_t size =
+        vantrel_screen_name(bank.name, bank.name_size, VANTREL_NAMES_SCREEN_UTF8, out.data());
+    std::transform(out.data(), out.data() + size, out.data(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });
-    return {out.data(), static_cast<std::size_t>(end - out.data())};
+    return {out.data(), size};
 }
 
-// The sort keys, as the page numbers them.
-enum class Key : std::int32_t { kOrder, kName, kId, kEntries, kIndexStart, kBlockSize };
+// A field the banks can be ordered by, named as the page's table heads name
+// them: "order", "name", "id", "numEntries", "indexStart", "blockSize".
+enum class Key : std::uint8_t { kOrder, kName, kId, kEntries, kIndexStart, kBlockSize };
 
-std::int32_t field(const BNKHEAD& bank, Key key) {
+Key keyNamed(std::string_view name) {
+    constexpr std::array<std::pair<std::string_view, Key>, 5> kNamed{
+        {{"name", Key::kName},
+         {"id", Key::kId},
+         {"numEntries", Key::kEntries},
+         {"indexStart", Key::kIndexStart},
+         {"blockSize", Key::kBlockSize}}};
+    for (const auto& [named, key] : kNamed) {
+        if (named == name) {
+            return key;
+        }
+    }
+    return Key::kOrder;
+}
+
+std::int32_t field(const vantrel_bank& bank, Key key) {
     switch (key) {
         case Key::kId:
             return bank.id;
         case Key::kEntries:
-            return bank.numEntries;
+            return bank.entries;
         case Key::kIndexStart:
-            return bank.indexStart;
+            return bank.index_offset;
         case Key::kBlockSize:
-            return bank.blockSize;
+            return bank.block_size;
         default:
             return 0;
     }
 }
 
-int compareNames(const char* a, const char* b) {
-    return std::strcmp(a, b);  // bytes compared as unsigned char
-}
+// The banks as the table shows them: their places in table order.
+struct Order {
+    std::vector<std::uint32_t> banks;
+};
 
 }  // namespace
 
 extern "C" {
 
-// Runs one inspection of the worker's file, of fileSize bytes. Returns the
-// run, or null when not even the run could be had.
-EMSCRIPTEN_KEEPALIVE Run* vantrelRun(double fileSize) {
-    std::unique_ptr<Run> run;
-    try {
-        run = std::make_unique<Run>();
-        run->text.limit = kTextLimit;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    Device device{static_cast<std::int64_t>(fileSize), 0};
-    const cookie_io_functions_t functions{readDevice, nullptr, seekDevice, nullptr};
-    try {
-        const Outcome outcome =
-            inspect(FilePtr(fopencookie(&device, "rb", functions)), run->archive, nullptr);
-        run->status = outcome.status == 0 ? Status::kListed : Status::kFailed;
-        run->message = outcome.message;
-        if (outcome.message == kOutOfMemory) {
-            run->status = Status::kTooLarge;
-        }
-    } catch (const std::length_error&) {
-        // A count whose table could never be held in this memory at all.
-        run->status = Status::kTooLarge;
-        run->message = kOutOfMemory;
-    }
-    // The header's lines stand first in the report once the signature is read.
-    run->headerRead = run->archive.header.bigb[0] == static_cast<char>(kSignature[0]);
-    if (run->status == Status::kTooLarge) {
-        run->archive.table = {};
-        run->archive.names = {};
-    }
-    const cookie_io_functions_t textFunctions{nullptr, writeText, nullptr, nullptr};
-    std::FILE* text = fopencookie(&run->text, "w", textFunctions);
-    if (text != nullptr) {
-        const std::size_t count = std::min(run->archive.table.size(), kTextBanks);
-        if (!printReport(*run, count, NameForm::kScreenUtf8, text)) {
-            run->text.size = 0;
-        }
-        std::fclose(text);
-    }
-    return run.release();
+// Opens the worker's file, of fileSize bytes, as vantrel_open_reader does.
+EMSCRIPTEN_KEEPALIVE vantrel_status vantrelPageOpen(double fileSize, vantrel_archive** archive) {
+    return vantrel_open_reader(readFile, static_cast<std::int64_t>(fileSize), nullptr, archive);
 }
 
-EMSCRIPTEN_KEEPALIVE void vantrelRelease(Run* run) {
-    const std::unique_ptr<Run> owned(run);
+// The write function for the C API's write calls: it hands each piece of
+// text to the worker, with the user value given to the call.
+EMSCRIPTEN_KEEPALIVE vantrel_write_fn vantrelPageWriter() {
+    return takeText;
 }
 
-// 0 listed, 1 the console's failure (vantrelMessage), 2 too large to hold.
-EMSCRIPTEN_KEEPALIVE std::int32_t vantrelStatus(const Run* run) {
-    return static_cast<std::int32_t>(run->status);
-}
-EMSCRIPTEN_KEEPALIVE const char* vantrelMessage(const Run* run) {
-    return run->message;
-}
-// The header's record, or null when the header was not read.
-EMSCRIPTEN_KEEPALIVE const HEADER* vantrelHeader(const Run* run) {
-    return run->headerRead ? &run->archive.header : nullptr;
-}
-EMSCRIPTEN_KEEPALIVE const BNKHEAD* vantrelTable(const Run* run) {
-    return run->archive.table.data();
-}
-EMSCRIPTEN_KEEPALIVE std::size_t vantrelBankCount(const Run* run) {
-    return run->archive.table.size();
-}
-
-// The text view's part of the report, names in their screen form: all of it
-// when vantrelTextComplete says so.
-EMSCRIPTEN_KEEPALIVE const char* vantrelText(const Run* run) {
-    return run->text.bytes.data();
-}
-EMSCRIPTEN_KEEPALIVE std::size_t vantrelTextSize(const Run* run) {
-    return run->text.bytes.size();
-}
-EMSCRIPTEN_KEEPALIVE std::int32_t vantrelTextComplete(const Run* run) {
-    const bool whole = run->text.size == run->text.bytes.size() &&
-                       (run->status != Status::kListed || run->archive.table.size() <= kTextBanks);
-    return whole ? 1 : 0;
-}
-
-// Hands the whole report, names as stored, to the worker in parts. Returns 0
-// when it could not all be printed.
-EMSCRIPTEN_KEEPALIVE std::int32_t vantrelWriteReport(const Run* run) {
-    const cookie_io_functions_t functions{nullptr, writeReportPart, nullptr, nullptr};
-    std::FILE* out = fopencookie(nullptr, "w", functions);
-    if (out == nullptr) {
-        return 0;
-    }
-    bool written = false;
-    try {
-        written = printReport(*run, run->archive.table.size(), NameForm::kStored, out);
-    } catch (const std::bad_alloc&) {
-        written = false;
-    }
-    const bool closed = std::fclose(out) == 0;
-    return written && closed ? 1 : 0;
-}
-
-// Writes the screen form of the NUL-terminated name to out (room for
-// kScreenBytesPerByte bytes a byte of it); returns the end of what it wrote.
-EMSCRIPTEN_KEEPALIVE char* vantrelScreenName(const char* name, char* out) {
-    return putScreenName(name, true, out);
+// Where the fields of the C API's records stand, and the name forms the page
+// writes: writes, in this order, the sizes of vantrel_header and
+// vantrel_bank, then the offsets of the header's signature, version,
+// bank_address and unknown, then those of the bank's name, name_size, id,
+// entries, index_offset, index_size and block_size, then
+// VANTREL_NAMES_STORED and VANTREL_NAMES_SCREEN_UTF8. Returns how many
+// numbers it wrote, at most 16.
+EMSCRIPTEN_KEEPALIVE int vantrelPageLayout(std::int32_t* out) {
+    const std::array<std::size_t, 15> layout{sizeof(vantrel_header),
+                                             sizeof(vantrel_bank),
+                                             offsetof(vantrel_header, signature),
+                                             offsetof(vantrel_header, version),
+                                             offsetof(vantrel_header, bank_address),
+                                             offsetof(vantrel_header, unknown),
+                                             offsetof(vantrel_bank, name),
+                                             offsetof(vantrel_bank, name_size),
+                                             offsetof(vantrel_bank, id),
+                                             offsetof(vantrel_bank, entries),
+                                             offsetof(vantrel_bank, index_offset),
+                                             offsetof(vantrel_bank, index_size),
+                                             offsetof(vantrel_bank, block_size),
+                                             VANTREL_NAMES_STORED,
+                                             VANTREL_NAMES_SCREEN_UTF8};
+    std::transform(layout.begin(), layout.end(), out,
+                   [](std::size_t value) { return static_cast<std::int32_t>(value); });
+    return static_cast<int>(layout.size());
 }
 
 // Orders the banks whose shown name holds needle (needleSize bytes, A to Z
-// matching either case; every bank when empty) by key, descending or not;
-// ties keep table order. Returns how many are shown, or -1 when the order
-// could not be held in memory.
-EMSCRIPTEN_KEEPALIVE std::int32_t vantrelOrder(Run* run, std::int32_t key, std::int32_t descending,
-                                               const char* needle, std::size_t needleSize) {
-    const Banks& table = run->archive.table;
-    const auto by = static_cast<Key>(key);
-    run->order.clear();
-    run->ordered = false;
-    if (by == Key::kOrder && descending == 0 && needleSize == 0) {
-        return static_cast<std::int32_t>(table.size());
-    }
+// matching either case; every bank when empty) by the field key names,
+// descending or not; ties keep table order.
+// Returns the order, or null when it could not be held in memory.
+EMSCRIPTEN_KEEPALIVE Order* vantrelPageOrder(const vantrel_archive* archive, const char* key,
+                                             std::int32_t descending, const char* needle,
+                                             std::size_t needleSize) {
     try {
+        const Key by = keyNamed(key);
+        const bool down = descending != 0;
         std::string wanted(needle, needleSize);
         std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](char c) {
             return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         });
-        std::vector<std::uint32_t> order;
-        order.reserve(wanted.empty() ? table.size() : 0);
+        auto order = std::make_unique<Order>();
+        order->banks.reserve(wanted.empty() ? vantrel_archive_bank_count(archive) : 0);
         ScreenName scratch{};
-        for (std::size_t index = 0; index < table.size(); ++index) {
-            if (!wanted.empty() &&
-                foldedName(table[index].bnkName, scratch).find(wanted) == std::string_view::npos) {
-                continue;
+        forEachBank(archive, [&](std::size_t index, const vantrel_bank& bank) {
+            if (wanted.empty() ||
+                foldedName(bank, scratch).find(wanted) != std::string_view::npos) {
+                order->banks.push_back(static_cast<std::uint32_t>(index));
             }
-            order.push_back(static_cast<std::uint32_t>(index));
-        }
-        const bool down = descending != 0;
+        });
+        std::vector<std::uint32_t>& banks = order->banks;
         if (by == Key::kName) {
-            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                const int compared = compareNames(table[a].bnkName, table[b].bnkName);
+            std::vector<const char*> names(vantrel_archive_bank_count(archive));
+            forEachBank(archive, [&](std::size_t index, const vantrel_bank& bank) {
+                names[index] = bank.name;
+            });
+            std::stable_sort(banks.begin(), banks.end(), [&](std::uint32_t a, std::uint32_t b) {
+                const int compared = std::strcmp(names[a], names[b]);  // bytes as unsigned char
                 return down ? compared > 0 : compared < 0;
             });
         } else if (by != Key::kOrder) {
-            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return down ? field(table[a], by) > field(table[b], by)
-                            : field(table[a], by) < field(table[b], by);
+            std::vector<std::int32_t> values(vantrel_archive_bank_count(archive));
+            forEachBank(archive, [&](std::size_t index, const vantrel_bank& bank) {
+                values[index] = field(bank, by);
+            });
+            std::stable_sort(banks.begin(), banks.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return down ? values[a] > values[b] : values[a] < values[b];
             });
         } else if (down) {
-            std::reverse(order.begin(), order.end());
+            std::reverse(banks.begin(), banks.end());
         }
-        run->order = std::move(order);
-        run->ordered = true;
+        return order.release();
     } catch (const std::bad_alloc&) {
-        return -1;
+        return nullptr;
     }
-    return static_cast<std::int32_t>(run->order.size());
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t vantrelPageOrderCount(const Order* order) {
+    return order->banks.size();
+}
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* vantrelPageOrderData(const Order* order) {
+    return order->banks.data();
+}
+EMSCRIPTEN_KEEPALIVE void vantrelPageOrderRelease(Order* order) {
+    const std::unique_ptr<Order> released(order);
 }
 
 // The widest shown name of the table, in columns: one for an ASCII character,
 // two for any other (some take two), so that a card sized for it holds it.
-EMSCRIPTEN_KEEPALIVE std::int32_t vantrelWidestName(const Run* run) {
+EMSCRIPTEN_KEEPALIVE std::int32_t vantrelPageWidestName(const vantrel_archive* archive) {
     ScreenName scratch{};
     std::int32_t widest = 0;
-    for (const BNKHEAD& bank : run->archive.table) {
-        const char* const end = putScreenName(bank.bnkName, true, scratch.data());
+    forEachBank(archive, [&](std::size_t /*index*/, const vantrel_bank& bank) {
+        const std::size_t size = vantrel_screen_name(bank.name, bank.name_size,
+                                                     VANTREL_NAMES_SCREEN_UTF8, scratch.data());
         std::int32_t columns = 0;
-        for (const char* at = scratch.data(); at != end; ++at) {
-            const auto byte = static_cast<unsigned char>(*at);
+        for (std::size_t at = 0; at < size; ++at) {
+            const auto byte = static_cast<unsigned char>(scratch[at]);
             if (byte < 0x80U) {
                 columns += 1;
             } else if (byte >= 0xC0U) {
@@ -396,12 +239,7 @@ EMSCRIPTEN_KEEPALIVE std::int32_t vantrelWidestName(const Run* run) {
             }
         }
         widest = std::max(widest, columns);
-    }
+    });
     return widest;
-}
-
-// The banks as ordered, or null for every bank in table order.
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* vantrelOrderData(const Run* run) {
-    return run->ordered ? run->order.data() : nullptr;
 }
 }

@@ -1,0 +1,330 @@
+// The C API: every call of include/vantrel/vantrel.h. Each one runs the
+// reader's routines and turns whatever they throw into its status, so that
+// nothing but a status ever leaves the library.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+#include "BigFunctions.h"
+#include "Errors.h"
+#include "FileSource.h"
+#include "IOFunctions.h"
+#include "JsonReport.h"
+#include "ScreenText.h"
+#include "vantrel/vantrel.h"
+
+using vantrel::core::ArchiveError;
+
+// One open archive: the source, the stream over it, the scratch block, and
+// the records read so far.
+struct vantrel_archive {
+    vantrel::core::FileSource file;  // when the archive is a file or a descriptor
+    vantrel::core::Block<std::uint8_t> scratch;
+    vantrel::core::ArchiveStream input;
+    vantrel::core::ARCHIVE records;
+    vantrel_header header{};
+    bool tableRead = false;                   // vantrel_read_banks has run
+    vantrel_status tableStatus = VANTREL_OK;  // and what it came to
+
+    vantrel_archive() = default;
+    vantrel_archive(const vantrel_archive&) = delete;
+    vantrel_archive& operator=(const vantrel_archive&) = delete;
+    vantrel_archive(vantrel_archive&&) = delete;
+    vantrel_archive& operator=(vantrel_archive&&) = delete;
+    ~vantrel_archive() { vantrel::core::closeFileSource(file); }
+};
+
+namespace {
+
+using namespace vantrel::core;
+
+// Runs body and gives its status: what an ArchiveError says, or
+// VANTREL_ERROR_OUT_OF_MEMORY when memory ran out (a table whose size the
+// standard library cannot even express included).
+template <typename Body>
+vantrel_status guarded(Body&& body) noexcept {
+    try {
+        body();
+        return VANTREL_OK;
+    } catch (const ArchiveError& error) {
+        return error.status();
+    } catch (const std::bad_alloc&) {
+        return VANTREL_ERROR_OUT_OF_MEMORY;
+    } catch (const std::length_error&) {
+        return VANTREL_ERROR_OUT_OF_MEMORY;
+    } catch (...) {
+        return VANTREL_ERROR_IO;
+    }
+}
+
+// Opens an archive whose source prepare makes (and may throw for), reading
+// and checking its header. errno stays as the failure left it.
+template <typename Prepare>
+vantrel_status openWith(vantrel_archive** archive, Prepare&& prepare) noexcept {
+    if (archive == nullptr) {
+        return VANTREL_ERROR_ARGUMENT;
+    }
+    *archive = nullptr;
+    std::unique_ptr<vantrel_archive> opened;
+    const vantrel_status status = guarded([&] {
+        opened = std::make_unique<vantrel_archive>();
+        const Source source = prepare(*opened);
+        opened->scratch = newBlock<std::uint8_t>(kScratchSize);
+        const std::span<std::uint8_t> buf(opened->scratch.get(), kScratchSize);
+        opened->input = openBig(source, buf);
+        HEADER& header = opened->records.header;
+        getHeader(buf, header);
+        std::copy(header.bigb.begin(), header.bigb.end(), opened->header.signature);
+        opened->header.version = header.version;
+        opened->header.bank_address = header.bnkAddr;
+        opened->header.unknown = header.unknown;
+    });
+    if (status == VANTREL_OK) {
+        *archive = opened.release();
+        return status;
+    }
+    const int reason = errno;
+    opened.reset();
+    errno = reason;
+    return status;
+}
+
+// An opening refused before it began: a null archive, if the caller gave
+// somewhere to put it.
+vantrel_status refused(vantrel_archive** archive) {
+    if (archive != nullptr) {
+        *archive = nullptr;
+    }
+    return VANTREL_ERROR_ARGUMENT;
+}
+
+Sink sinkOf(vantrel_write_fn write, void* user) {
+    return Sink{write, user};
+}
+
+bool tableListed(const vantrel_archive* archive) {
+    return archive->tableRead && archive->tableStatus == VANTREL_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* vantrel_version(void) {
+    return VANTREL_VERSION_STRING;
+}
+
+const char* vantrel_status_message(vantrel_status status) {
+    return statusMessage(status);
+}
+
+const char* vantrel_status_name(vantrel_status status) {
+    switch (status) {
+        case VANTREL_OK:
+            return "ok";
+        case VANTREL_ERROR_OPEN:
+            return "open";
+        case VANTREL_ERROR_IO:
+            return "io";
+        case VANTREL_ERROR_NOT_BIGB:
+            return "not_bigb";
+        case VANTREL_ERROR_BAD_TABLE_ADDRESS:
+            return "bad_table_address";
+        case VANTREL_ERROR_TABLE_TRUNCATED:
+            return "table_truncated";
+        case VANTREL_ERROR_OUT_OF_MEMORY:
+            return "out_of_memory";
+        case VANTREL_ERROR_ARGUMENT:
+            break;
+    }
+    return "argument";
+}
+
+vantrel_status vantrel_open_file(const char* path, vantrel_archive** archive) {
+    if (path == nullptr) {
+        return refused(archive);
+    }
+    return openWith(archive, [path](vantrel_archive& opened) {
+        if (!openFileSource(path, opened.file)) {
+            throw ArchiveError(VANTREL_ERROR_OPEN);
+        }
+        return sourceOf(opened.file);
+    });
+}
+
+vantrel_status vantrel_open_fd(int fd, vantrel_archive** archive) {
+    return openWith(archive, [fd](vantrel_archive& opened) {
+        if (!adoptDescriptor(fd, opened.file)) {
+            throw ArchiveError(VANTREL_ERROR_OPEN);
+        }
+        return sourceOf(opened.file);
+    });
+}
+
+vantrel_status vantrel_open_memory(const void* data, size_t size, vantrel_archive** archive) {
+    if (data == nullptr && size > 0) {
+        return refused(archive);
+    }
+    return openWith(archive, [data, size](vantrel_archive& /*opened*/) {
+        Source source;
+        // An empty block may come as null: any address serves for no bytes.
+        static constexpr std::uint8_t kNothing = 0;
+        source.bytes = data == nullptr ? &kNothing : static_cast<const std::uint8_t*>(data);
+        // No block of memory holds 2^63 bytes: the size always fits.
+        source.size = static_cast<std::int64_t>(size);
+        return source;
+    });
+}
+
+vantrel_status vantrel_open_reader(vantrel_read_fn read, int64_t size, void* user,
+                                   vantrel_archive** archive) {
+    if (read == nullptr || size < -1) {
+        return refused(archive);
+    }
+    return openWith(archive, [read, size, user](vantrel_archive& /*opened*/) {
+        Source source;
+        source.read = read;
+        source.user = user;
+        source.size = size;
+        return source;
+    });
+}
+
+vantrel_status vantrel_read_banks(vantrel_archive* archive) {
+    if (archive == nullptr) {
+        return VANTREL_ERROR_ARGUMENT;
+    }
+    if (archive->tableRead) {
+        return archive->tableStatus;
+    }
+    ARCHIVE& records = archive->records;
+    const vantrel_status status = guarded([&] {
+        const std::span<std::uint8_t> buf(archive->scratch.get(), kScratchSize);
+        records.table = getBankHeader(records.header.bnkAddr, buf, archive->input, records.names);
+    });
+    if (status != VANTREL_OK) {
+        // No partial table.
+        records.table = {};
+        records.names = {};
+    }
+    archive->tableRead = true;
+    archive->tableStatus = status;
+    return status;
+}
+
+const vantrel_header* vantrel_archive_header(const vantrel_archive* archive) {
+    return archive == nullptr ? nullptr : &archive->header;
+}
+
+size_t vantrel_archive_bank_count(const vantrel_archive* archive) {
+    return archive == nullptr ? 0 : archive->records.table.size();
+}
+
+size_t vantrel_archive_banks(const vantrel_archive* archive, size_t first, size_t count,
+                             vantrel_bank* out) {
+    if (archive == nullptr || count == 0 || out == nullptr) {
+        return 0;
+    }
+    const auto& table = archive->records.table;
+    if (first >= table.size()) {
+        return 0;
+    }
+    const std::size_t copied = std::min(count, table.size() - first);
+    const std::span<const BNKHEAD> banks(table.data() + first, copied);
+    for (const BNKHEAD& bank : banks) {
+        *out++ = vantrel_bank{bank.bnkName,    std::strlen(bank.bnkName), bank.id,
+                              bank.numEntries, bank.indexStart,           bank.indexSize,
+                              bank.blockSize};
+    }
+    return copied;
+}
+
+void vantrel_close(vantrel_archive* archive) {
+    const std::unique_ptr<vantrel_archive> closed(archive);
+}
+
+vantrel_status vantrel_write_header(const vantrel_archive* archive, vantrel_write_fn write,
+                                    void* user) {
+    if (archive == nullptr || write == nullptr) {
+        return VANTREL_ERROR_ARGUMENT;
+    }
+    return printHeader(archive->records.header, sinkOf(write, user)) ? VANTREL_OK
+                                                                     : VANTREL_ERROR_IO;
+}
+
+vantrel_status vantrel_write_banks(const vantrel_archive* archive, size_t first, size_t count,
+                                   vantrel_name_form form, vantrel_write_fn write, void* user) {
+    if (archive == nullptr || write == nullptr || !tableListed(archive) ||
+        form < VANTREL_NAMES_STORED || form > VANTREL_NAMES_STORED_CRLF) {
+        return VANTREL_ERROR_ARGUMENT;
+    }
+    const auto& table = archive->records.table;
+    const std::size_t start = std::min(first, table.size());
+    const std::span<const BNKHEAD> banks(table.data() + start,
+                                         std::min(count, table.size() - start));
+    bool written = false;
+    const vantrel_status status =
+        guarded([&] { written = getBank(banks, first == 0, sinkOf(write, user), form); });
+    if (status != VANTREL_OK) {
+        return status;
+    }
+    return written ? VANTREL_OK : VANTREL_ERROR_IO;
+}
+
+vantrel_status vantrel_write_json(const vantrel_archive* archive, const char* file,
+                                  size_t file_size, vantrel_write_fn write, void* user) {
+    if (archive == nullptr || write == nullptr || (file == nullptr && file_size > 0) ||
+        !archive->tableRead) {
+        return VANTREL_ERROR_ARGUMENT;
+    }
+    const std::string_view name(file == nullptr ? "" : file, file_size);
+    bool written = false;
+    const vantrel_status status = guarded([&] {
+        written =
+            archive->tableStatus == VANTREL_OK
+                ? printJson(name, archive->records, sinkOf(write, user))
+                : printJsonError(name, statusMessage(archive->tableStatus), sinkOf(write, user));
+    });
+    if (status != VANTREL_OK) {
+        return status;
+    }
+    return written ? VANTREL_OK : VANTREL_ERROR_IO;
+}
+
+vantrel_status vantrel_write_json_error(const char* file, size_t file_size, vantrel_status failure,
+                                        vantrel_write_fn write, void* user) {
+    if (write == nullptr || (file == nullptr && file_size > 0)) {
+        return VANTREL_ERROR_ARGUMENT;
+    }
+    const std::string_view name(file == nullptr ? "" : file, file_size);
+    bool written = false;
+    const vantrel_status status = guarded(
+        [&] { written = printJsonError(name, statusMessage(failure), sinkOf(write, user)); });
+    if (status != VANTREL_OK) {
+        return status;
+    }
+    return written ? VANTREL_OK : VANTREL_ERROR_IO;
+}
+
+size_t vantrel_screen_name(const char* bytes, size_t size, vantrel_name_form form, char* out) {
+    if (out == nullptr || (bytes == nullptr && size > 0)) {
+        return 0;
+    }
+    const std::string_view name(bytes == nullptr ? "" : bytes, size);
+    std::size_t written = size;
+    if (form == VANTREL_NAMES_SCREEN_UTF8 || form == VANTREL_NAMES_SCREEN_BYTES) {
+        written = static_cast<std::size_t>(
+            putScreenName(name, form == VANTREL_NAMES_SCREEN_UTF8, out) - out);
+    } else {
+        std::copy(name.begin(), name.end(), out);
+    }
+    out[written] = '\0';
+    return written;
+}
+
+}  // extern "C"

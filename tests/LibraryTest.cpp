@@ -1,0 +1,667 @@
+// The C API as a program that embeds the library uses it: every status from
+// every way to open, streams split anywhere, the records against the
+// console's report, the edges of each call, null arguments, failing writes,
+// memory that runs out, and the C++ header over it all.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ArchiveBuilder.h"
+#include "Corpus.h"
+#include "Devices.h"
+#include "Expected.h"
+#include "RunProgram.h"
+#include "ScreenNames.h"
+#include "vantrel/vantrel.h"
+#include "vantrel/vantrel.hpp"
+
+namespace {
+
+using namespace std::string_literals;
+using fixture::Device;
+using fixture::Listed;
+using fixture::listOpened;
+
+const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
+
+// The ways a program hands the library an archive.
+enum class Way { kFile, kDescriptor, kMemory, kPositional, kStream, kStreamInPieces };
+
+constexpr std::array kWays{Way::kFile,       Way::kDescriptor, Way::kMemory,
+                           Way::kPositional, Way::kStream,     Way::kStreamInPieces};
+
+const char* nameOf(Way way) {
+    switch (way) {
+        case Way::kFile:
+            return "file";
+        case Way::kDescriptor:
+            return "descriptor";
+        case Way::kMemory:
+            return "memory";
+        case Way::kPositional:
+            return "positional reader";
+        case Way::kStream:
+            return "stream";
+        case Way::kStreamInPieces:
+            return "stream in pieces of 3 bytes";
+    }
+    return "?";
+}
+
+// Opens bytes the way way says, and lists it as the console does. The file
+// and the descriptor read bytes from a file in dir; failAt makes the
+// readers fail there.
+Listed listThrough(Way way, const std::string& bytes, const fixture::TempDir& dir,
+                   std::size_t failAt = SIZE_MAX) {
+    const std::string path = dir.path + "/archive.big";
+    fixture::writeFile(path, bytes);
+    Device device{bytes, failAt};
+    switch (way) {
+        case Way::kFile:
+            return listOpened([&](vantrel_archive** archive) {
+                return vantrel_open_file(path.c_str(), archive);
+            });
+        case Way::kDescriptor: {
+            const int fd = open(path.c_str(), O_RDONLY);
+            Listed listed = listOpened(
+                [fd](vantrel_archive** archive) { return vantrel_open_fd(fd, archive); });
+            close(fd);
+            return listed;
+        }
+        case Way::kMemory:
+            return listOpened([&](vantrel_archive** archive) {
+                return vantrel_open_memory(bytes.data(), bytes.size(), archive);
+            });
+        case Way::kPositional:
+            return listOpened([&](vantrel_archive** archive) {
+                return fixture::openDevice(device, true, archive);
+            });
+        case Way::kStreamInPieces:
+            device.piece = 3;
+            [[fallthrough]];
+        case Way::kStream: {
+            Listed listed = listOpened([&](vantrel_archive** archive) {
+                return fixture::openDevice(device, false, archive);
+            });
+            EXPECT_FALSE(device.wentBack) << "a stream was asked to go back";
+            return listed;
+        }
+    }
+    return {};
+}
+
+fixture::ArchiveSpec twoBanks() {
+    fixture::ArchiveSpec plan;
+    plan.banks = {{"first", 1, 2, 3, 4, 5}, {"next", 9, 8, 7, 6, 5}};
+    return plan;
+}
+
+struct StatusCase {
+    const char* label;
+    std::string bytes;
+    vantrel_status status;
+    std::size_t failAt = SIZE_MAX;  // where the readers fail, where they can
+};
+
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class EveryWay : public testing::TestWithParam<StatusCase> {};
+
+// Each status comes the same from every way to open, with its message, and
+// no table but a whole one.
+TEST_P(EveryWay, GivesTheSameStatus) {
+    const auto& c = GetParam();
+    const fixture::TempDir dir;
+    for (const Way way : kWays) {
+        // A file, a descriptor and memory cannot fail at will.
+        if (c.failAt != SIZE_MAX &&
+            (way == Way::kFile || way == Way::kDescriptor || way == Way::kMemory)) {
+            continue;
+        }
+        const Listed listed = listThrough(way, c.bytes, dir, c.failAt);
+        EXPECT_EQ(vantrel_status_name(listed.status), std::string(vantrel_status_name(c.status)))
+            << nameOf(way);
+        EXPECT_EQ(listed.message, vantrel_status_message(c.status)) << nameOf(way);
+        if (c.status != VANTREL_OK) {
+            EXPECT_EQ(listed.banks, 0U) << nameOf(way);
+        }
+    }
+}
+
+std::string withBytes(std::string bytes, std::size_t at, const std::string& replacement) {
+    bytes.replace(at, replacement.size(), replacement);
+    return bytes;
+}
+
+const std::string kTwoBanks = fixture::buildArchive(twoBanks());
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, EveryWay,
+    testing::Values(
+        StatusCase{"listed", kTwoBanks, VANTREL_OK},
+        StatusCase{"fifteen_bytes", kTwoBanks.substr(0, 15), VANTREL_ERROR_IO},
+        StatusCase{"empty", "", VANTREL_ERROR_IO},
+        StatusCase{"signature_lower_case", withBytes(kTwoBanks, 3, "b"), VANTREL_ERROR_NOT_BIGB},
+        StatusCase{"address_past_the_end",
+                   withBytes(kTwoBanks, 8, std::string("\xff\xff\xff\x7f", 4)),
+                   VANTREL_ERROR_BAD_TABLE_ADDRESS},
+        StatusCase{"address_negative", withBytes(kTwoBanks, 8, std::string("\xfe\xff\xff\xff", 4)),
+                   VANTREL_ERROR_BAD_TABLE_ADDRESS},
+        StatusCase{"count_promises_one_more", withBytes(kTwoBanks, 16, std::string("\x03", 1)),
+                   VANTREL_ERROR_TABLE_TRUNCATED},
+        StatusCase{"end_inside_a_name", kTwoBanks.substr(0, 16 + 4 + 27 + 2),
+                   VANTREL_ERROR_TABLE_TRUNCATED},
+        StatusCase{"read_error_in_the_header", kTwoBanks, VANTREL_ERROR_IO, 8},
+        StatusCase{"read_error_in_the_table", kTwoBanks, VANTREL_ERROR_IO, 16 + 4 + 10},
+        StatusCase{"read_error_past_the_last_byte", kTwoBanks, VANTREL_OK, kTwoBanks.size()}),
+    [](const testing::TestParamInfo<StatusCase>& param) { return std::string(param.param.label); });
+
+// A name that opens nothing, and a descriptor that is none, are the
+// console's "Wrong file name?", with the system's reason left in errno. A
+// folder opens, but cannot be read.
+TEST(Open, FailuresToOpenLeaveTheSystemsReason) {
+    const fixture::TempDir dir;
+    vantrel_archive* archive =
+        reinterpret_cast<vantrel_archive*>(&archive);  // NOLINT: a stale value
+    errno = 0;
+    EXPECT_EQ(vantrel_open_file((dir.path + "/missing.big").c_str(), &archive), VANTREL_ERROR_OPEN);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(archive, nullptr);
+    EXPECT_EQ(vantrel_open_fd(-1, &archive), VANTREL_ERROR_OPEN);
+    EXPECT_EQ(vantrel_open_fd(1000000, &archive), VANTREL_ERROR_OPEN);
+    errno = 0;
+    EXPECT_EQ(vantrel_open_file(dir.path.c_str(), &archive), VANTREL_ERROR_IO);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(archive, nullptr);
+}
+
+// Opening reads the header and nothing more, so that a caller can show it
+// while the table is still on its way: a stream that fails every read after
+// the first (the header's 16 bytes) opens, and only the table then fails.
+TEST(Open, ReadsTheHeaderAlone) {
+    Device device{kTwoBanks, SIZE_MAX, 16};
+    vantrel_archive* archive = nullptr;
+    ASSERT_EQ(fixture::openDevice(device, false, &archive), VANTREL_OK);
+    EXPECT_EQ(device.reads, 1U);
+    const vantrel_header* header = vantrel_archive_header(archive);
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(std::string(header->signature, 4), "BIGB");
+    EXPECT_EQ(header->version, 1);
+    EXPECT_EQ(header->bank_address, 16);
+    EXPECT_EQ(header->unknown, 0);
+    EXPECT_EQ(vantrel_archive_bank_count(archive), 0U);
+    device.failAt = 16;
+    EXPECT_EQ(vantrel_read_banks(archive), VANTREL_ERROR_IO);
+    // A second call answers as the first did, reading nothing.
+    const auto reads = device.reads;
+    EXPECT_EQ(vantrel_read_banks(archive), VANTREL_ERROR_IO);
+    EXPECT_EQ(device.reads, reads);
+    vantrel_close(archive);
+}
+
+// A table that starts inside the header (bank address 0, 4, 8 or 12) takes
+// its count, and maybe its first entries, from the header's own bytes. From
+// a stream, which cannot go back, the library reads them from the header it
+// holds, whatever pieces the stream hands out: after every split of the
+// header from 1 to 20 bytes, and in pieces of every size from 1 to 20, the
+// listing equals the file's.
+TEST(Streams, TableInsideTheHeaderListsAsFromAFile) {
+    const fixture::TempDir dir;
+    for (const std::int32_t address : {0, 4, 8, 12}) {
+        fixture::ArchiveSpec plan = twoBanks();
+        plan.bnkAddr = address;
+        plan.version = 3;  // the count, from 4
+        plan.unknown = 2;  // the count, from 12
+        const std::string bytes = fixture::buildArchive(plan) + std::string(200, '\0');
+        const Listed file = listThrough(Way::kFile, bytes, dir);
+        if (address != 0) {
+            EXPECT_EQ(file.status, VANTREL_OK) << address;
+        }
+        for (std::size_t split = 1; split <= 20; ++split) {
+            for (const bool splitOnce : {true, false}) {
+                // Once: the first read hands out split bytes, the rest after.
+                // Otherwise every read hands out split bytes.
+                struct Split {
+                    Device device;
+                    std::size_t first;
+                    bool once;
+                } stream{{bytes}, split, splitOnce};
+                const auto read = [](void* user, std::int64_t offset, void* buffer,
+                                     std::size_t size) -> std::int64_t {
+                    auto& s = *static_cast<Split*>(user);
+                    s.device.piece = s.once && s.device.position > 0 ? SIZE_MAX : s.first;
+                    return fixture::readDeviceOn(&s.device, offset, buffer, size);
+                };
+                const Listed listed = listOpened([&](vantrel_archive** archive) {
+                    return vantrel_open_reader(read, -1, &stream, archive);
+                });
+                EXPECT_FALSE(stream.device.wentBack);
+                EXPECT_EQ(listed.status, file.status) << address << " split " << split;
+                EXPECT_TRUE(listed.report == file.report) << address << " split " << split;
+            }
+        }
+    }
+}
+
+// The console's report, written from the library's records alone with the
+// tests' own writer: the header's lines, then the trace line and each bank,
+// or the failure's message.
+std::string reportFromRecords(const std::string& bytes) {
+    vantrel_archive* archive = nullptr;
+    vantrel_status status = vantrel_open_memory(bytes.data(), bytes.size(), &archive);
+    std::string report;
+    if (status == VANTREL_OK) {
+        const vantrel_header& header = *vantrel_archive_header(archive);
+        report = fixture::headerLines(header.version, header.bank_address, header.unknown);
+        status = vantrel_read_banks(archive);
+    }
+    if (status == VANTREL_OK) {
+        report += fixture::kTrace;
+        std::vector<vantrel_bank> banks(vantrel_archive_bank_count(archive));
+        EXPECT_EQ(vantrel_archive_banks(archive, 0, banks.size(), banks.data()), banks.size());
+        for (const vantrel_bank& bank : banks) {
+            EXPECT_EQ(std::strlen(bank.name), bank.name_size);
+            report += fixture::bankBlock(std::string(bank.name, bank.name_size), bank.id,
+                                         bank.entries, bank.index_offset, bank.block_size);
+        }
+    } else {
+        report += vantrel_status_message(status);
+    }
+    vantrel_close(archive);
+    return report;
+}
+
+// Every archive of the corpus, intact, damaged and with hostile names: the
+// records and the library's own report say what the console prints.
+TEST(Records, AreWhatTheConsolePrints) {
+    std::vector<fixture::NamedArchive> archives = fixture::intactArchives();
+    const auto damaged = fixture::damagedArchives();
+    archives.insert(archives.end(), damaged.begin(), damaged.end());
+    fixture::ArchiveSpec hostile;
+    for (const auto& name : fixture::screenNames()) {
+        hostile.banks.push_back({name.stored, 1, 2, 3, 4, 5});
+    }
+    archives.push_back({"hostile_names", fixture::buildArchive(hostile)});
+
+    const fixture::TempDir dir;
+    for (const auto& [name, bytes] : archives) {
+        fixture::writeFile(dir.path + "/a.big", bytes);
+        fixture::RunOptions options;
+        options.workDir = dir.path;
+        const auto console = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
+        ASSERT_TRUE(console.out.starts_with(kPrompt + "\n")) << name;
+        const std::string printed = console.out.substr(kPrompt.size() + 1);
+
+        EXPECT_TRUE(reportFromRecords(bytes) == printed) << name;
+        const Listed listed = listThrough(Way::kMemory, bytes, dir);
+        EXPECT_TRUE(listed.report + (listed.status == VANTREL_OK ? "" : listed.message) == printed)
+            << name;
+        EXPECT_EQ(console.status, listed.status == VANTREL_OK ? 0 : 1) << name;
+    }
+}
+
+struct RangeCase {
+    std::size_t first;
+    std::size_t count;
+    std::size_t copied;  // of banks first on
+};
+
+// vantrel_archive_banks copies what lies in the table of the range asked
+// for, and never writes past what it copies.
+TEST(Records, BanksAreCopiedWithinTheTable) {
+    fixture::ArchiveSpec plan;
+    plan.banks = {{"a", 0, 0, 0, 0, 0}, {"b", 1, 0, 0, 0, 0}, {"c", 2, 0, 0, 0, 0}};
+    const std::string bytes = fixture::buildArchive(plan);
+    vantrel_archive* archive = nullptr;
+    ASSERT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), &archive), VANTREL_OK);
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    for (const RangeCase& c :
+         {RangeCase{0, 3, 3}, RangeCase{0, 10, 3}, RangeCase{1, 1, 1}, RangeCase{2, 5, 1},
+          RangeCase{3, 1, 0}, RangeCase{4, 2, 0}, RangeCase{SIZE_MAX, 1, 0},
+          RangeCase{1, SIZE_MAX, 2}, RangeCase{0, 0, 0}}) {
+        std::array<vantrel_bank, 4> out{};
+        for (auto& bank : out) {
+            bank.id = -7;
+        }
+        EXPECT_EQ(vantrel_archive_banks(archive, c.first, c.count, out.data()), c.copied)
+            << c.first << " " << c.count;
+        for (std::size_t index = 0; index < out.size(); ++index) {
+            const bool copied = index < c.copied;
+            EXPECT_EQ(out[index].id, copied ? static_cast<std::int32_t>(c.first + index) : -7);
+        }
+    }
+    EXPECT_EQ(vantrel_archive_banks(archive, 0, 0, nullptr), 0U);
+    vantrel_close(archive);
+}
+
+// vantrel_screen_name gives the screen rule's form of any bytes: the table
+// the terminal tests hold, each name as a bank keeps it (50 bytes at most),
+// and the stored forms copy the bytes.
+TEST(ScreenName, FollowsTheScreenRule) {
+    for (const auto& name : fixture::screenNames()) {
+        const std::string kept = name.stored.substr(0, 50);
+        const std::string bytes = name.bytes.empty() ? fixture::shownWithoutUtf8(kept) : name.bytes;
+        for (const auto& [form, shown] :
+             {std::pair{VANTREL_NAMES_SCREEN_UTF8, name.utf8},
+              std::pair{VANTREL_NAMES_SCREEN_BYTES, bytes}, std::pair{VANTREL_NAMES_STORED, kept},
+              std::pair{VANTREL_NAMES_STORED_CRLF, kept}}) {
+            // Room for exactly 4 bytes a byte and the terminator, then a guard.
+            std::string out(4 * kept.size() + 2, '#');
+            const std::size_t size =
+                vantrel_screen_name(kept.data(), kept.size(), form, out.data());
+            EXPECT_EQ(out.substr(0, size), shown) << form << " " << shown;
+            EXPECT_EQ(out[size], '\0');
+            EXPECT_EQ(out.back(), '#');
+        }
+    }
+}
+
+// The listing's names in each form, and its own line ends as CR LF in the
+// form for a Windows host that writes bytes.
+TEST(Writing, ListingsTakeEachForm) {
+    fixture::ArchiveSpec plan;
+    plan.banks = {{"line\nend\r\x1b", 1, 2, 3, 4, 5}};
+    const std::string bytes = fixture::buildArchive(plan);
+    vantrel_archive* archive = nullptr;
+    ASSERT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), &archive), VANTREL_OK);
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    const auto listing = [&](vantrel_name_form form, std::size_t first, std::size_t count) {
+        std::string text;
+        EXPECT_EQ(vantrel_write_banks(archive, first, count, form, fixture::appendTo, &text),
+                  VANTREL_OK);
+        return text;
+    };
+    const std::string block =
+        "\nBank Information:\n\nBank Name: %\nBank ID: 1\tNumEntries: 2\n"
+        "Index Offset: 3\nBlock Size: 5\n";
+    const auto with = [&](const std::string& text, const std::string& name) {
+        std::string filled = text;
+        filled.replace(filled.find('%'), 1, name);
+        return filled;
+    };
+    EXPECT_EQ(listing(VANTREL_NAMES_STORED, 0, 1),
+              fixture::kTrace + with(block, "line\nend\r\x1b"));
+    EXPECT_EQ(listing(VANTREL_NAMES_SCREEN_UTF8, 0, 1),
+              fixture::kTrace + with(block, R"(line\x0aend\x0d\x1b)"));
+    std::string crlf = fixture::kTrace + block;
+    for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
+        crlf.insert(at, "\r");
+    }
+    EXPECT_EQ(listing(VANTREL_NAMES_STORED_CRLF, 0, 1), with(crlf, "line\nend\r\x1b"));
+    // From a bank past the first, no trace line; past the last, nothing.
+    EXPECT_EQ(listing(VANTREL_NAMES_STORED, 1, 1), "");
+    EXPECT_EQ(listing(VANTREL_NAMES_STORED, 0, 0), fixture::kTrace);
+    vantrel_close(archive);
+}
+
+// A write that fails stops the writing at once, and is an IO status.
+TEST(Writing, StopsAtTheFirstWriteThatFails) {
+    fixture::ArchiveSpec plan;
+    for (int index = 0; index < 20000; ++index) {
+        plan.banks.push_back({"bank_" + std::to_string(index), index, 1, 2, 3, 4});
+    }
+    const std::string bytes = fixture::buildArchive(plan);
+    vantrel_archive* archive = nullptr;
+    ASSERT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), &archive), VANTREL_OK);
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    struct Failing {
+        int calls = 0;
+    };
+    const auto fail = [](void* user, const char* /*data*/, std::size_t /*size*/) {
+        ++static_cast<Failing*>(user)->calls;
+        return 1;
+    };
+    const std::vector<std::function<vantrel_status(Failing&)>> writes{
+        [&](Failing& f) { return vantrel_write_header(archive, fail, &f); },
+        [&](Failing& f) {
+            return vantrel_write_banks(archive, 0, SIZE_MAX, VANTREL_NAMES_STORED, fail, &f);
+        },
+        [&](Failing& f) { return vantrel_write_json(archive, "a.big", 5, fail, &f); },
+        [&](Failing& f) {
+            return vantrel_write_json_error("a.big", 5, VANTREL_ERROR_OPEN, fail, &f);
+        }};
+    for (const auto& write : writes) {
+        Failing failing;
+        EXPECT_EQ(write(failing), VANTREL_ERROR_IO);
+        EXPECT_EQ(failing.calls, 1);
+    }
+    vantrel_close(archive);
+}
+
+// The JSON line, and the error object for an archive whose table failed or
+// that could not be opened.
+TEST(Writing, JsonLinesForEveryOutcome) {
+    const std::string listed = fixture::buildArchive(twoBanks());
+    const std::string truncated = listed.substr(0, 30);
+    std::string json;
+    vantrel_archive* archive = nullptr;
+    ASSERT_EQ(vantrel_open_memory(listed.data(), listed.size(), &archive), VANTREL_OK);
+    EXPECT_EQ(vantrel_write_json(archive, "a", 1, fixture::appendTo, &json), VANTREL_ERROR_ARGUMENT)
+        << "before the table is read";
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    EXPECT_EQ(vantrel_write_json(archive, "a", 1, fixture::appendTo, &json), VANTREL_OK);
+    vantrel_close(archive);
+    EXPECT_EQ(json,
+              R"({"file": "a", "signature": "BIGB", "version": 1, "bank_address": 16, )"
+              R"("unknown": 0, "banks": [{"name": "first", "id": 1, "entries": 2, )"
+              R"("index_offset": 3, "index_size": 4, "block_size": 5}, {"name": "next", "id": 9, )"
+              R"("entries": 8, "index_offset": 7, "index_size": 6, "block_size": 5}]})"
+              "\n");
+
+    json.clear();
+    ASSERT_EQ(vantrel_open_memory(truncated.data(), truncated.size(), &archive), VANTREL_OK);
+    EXPECT_EQ(vantrel_read_banks(archive), VANTREL_ERROR_TABLE_TRUNCATED);
+    EXPECT_EQ(vantrel_write_json(archive, "b\xff", 2, fixture::appendTo, &json), VANTREL_OK);
+    vantrel_close(archive);
+    EXPECT_EQ(json,
+              "{\"file\": \"b\xef\xbf\xbd\", \"file_hex\": \"62ff\", "
+              "\"error\": \"IO Error: Bank table is truncated\"}\n");
+
+    json.clear();
+    EXPECT_EQ(vantrel_write_json_error("c", 1, VANTREL_ERROR_OPEN, fixture::appendTo, &json),
+              VANTREL_OK);
+    EXPECT_EQ(json, "{\"file\": \"c\", \"error\": \"IO Error: Wrong file name?\"}\n");
+}
+
+// Every status has its message and its stable name.
+TEST(Status, MessagesAndNames) {
+    const std::vector<std::tuple<vantrel_status, std::string, std::string>> statuses{
+        {VANTREL_OK, "", "ok"},
+        {VANTREL_ERROR_OPEN, "IO Error: Wrong file name?", "open"},
+        {VANTREL_ERROR_IO, "IO Error", "io"},
+        {VANTREL_ERROR_NOT_BIGB, "Error: Wrong File Type!", "not_bigb"},
+        {VANTREL_ERROR_BAD_TABLE_ADDRESS, "IO Error: Bad bank table address", "bad_table_address"},
+        {VANTREL_ERROR_TABLE_TRUNCATED, "IO Error: Bank table is truncated", "table_truncated"},
+        {VANTREL_ERROR_OUT_OF_MEMORY, "Error: Out of memory", "out_of_memory"},
+        {VANTREL_ERROR_ARGUMENT, "Error: Invalid argument", "argument"}};
+    for (const auto& [status, message, name] : statuses) {
+        EXPECT_EQ(vantrel_status_message(status), message);
+        EXPECT_EQ(vantrel_status_name(status), name);
+    }
+    EXPECT_STREQ(vantrel_version(), VANTREL_VERSION_STRING);
+    EXPECT_EQ(std::string(VANTREL_VERSION_STRING), std::to_string(VANTREL_VERSION_MAJOR) + "." +
+                                                       std::to_string(VANTREL_VERSION_MINOR) + "." +
+                                                       std::to_string(VANTREL_VERSION_PATCH));
+}
+
+// A null where a pointer is needed is the argument's status, or nothing, and
+// never a crash.
+TEST(Arguments, NullPointersAreRefused) {
+    const std::string bytes = fixture::buildArchive(twoBanks());
+    vantrel_archive* archive = nullptr;
+    const auto read = [](void*, std::int64_t, void*, std::size_t) -> std::int64_t { return 0; };
+    EXPECT_EQ(vantrel_open_file(nullptr, &archive), VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_open_file("x", nullptr), VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_open_fd(0, nullptr), VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_open_memory(nullptr, 16, &archive), VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_open_memory(nullptr, 0, &archive), VANTREL_ERROR_IO);
+    EXPECT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), nullptr), VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_open_reader(nullptr, 16, nullptr, &archive), VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_open_reader(read, -2, nullptr, &archive), VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_open_reader(read, 16, nullptr, nullptr), VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(archive, nullptr);
+    EXPECT_EQ(vantrel_read_banks(nullptr), VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_archive_header(nullptr), nullptr);
+    EXPECT_EQ(vantrel_archive_bank_count(nullptr), 0U);
+    vantrel_bank bank{};
+    EXPECT_EQ(vantrel_archive_banks(nullptr, 0, 1, &bank), 0U);
+    vantrel_close(nullptr);
+
+    ASSERT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), &archive), VANTREL_OK);
+    EXPECT_EQ(vantrel_write_banks(archive, 0, 1, VANTREL_NAMES_STORED, fixture::appendTo, nullptr),
+              VANTREL_ERROR_ARGUMENT)
+        << "before the table is read";
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    EXPECT_EQ(vantrel_archive_banks(archive, 0, 1, nullptr), 0U);
+    std::string text;
+    EXPECT_EQ(vantrel_write_header(nullptr, fixture::appendTo, &text), VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_write_header(archive, nullptr, &text), VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_write_banks(archive, 0, 1, VANTREL_NAMES_STORED, nullptr, &text),
+              VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_write_json(archive, nullptr, 1, fixture::appendTo, &text),
+              VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_write_json_error(nullptr, 1, VANTREL_ERROR_IO, fixture::appendTo, &text),
+              VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(vantrel_screen_name(nullptr, 1, VANTREL_NAMES_STORED, text.data()), 0U);
+    EXPECT_EQ(vantrel_screen_name("a", 1, VANTREL_NAMES_STORED, nullptr), 0U);
+    vantrel_close(archive);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTREL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VANTREL_UNDER_ASAN 1
+#endif
+#endif
+
+// The bytes of address space this process has taken.
+std::uint64_t addressSpace() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Runs step in a child process whose address space may grow by at most
+// `more` bytes from where it stands once ready has run, and gives the status
+// step returned.
+vantrel_status inLittleMemory(const std::function<void()>& ready,
+                              const std::function<vantrel_status()>& step, std::uint64_t more) {
+    const pid_t child = fork();
+    if (child == 0) {
+        ready();
+        const std::uint64_t limit = addressSpace() + more;
+        const rlimit bound{limit, limit};
+        if (setrlimit(RLIMIT_AS, &bound) != 0) {
+            _exit(100);
+        }
+        _exit(static_cast<int>(step()));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 100) << "the child failed";
+    return static_cast<vantrel_status>(WIFEXITED(status) ? WEXITSTATUS(status) : 0);
+}
+
+// Memory that runs out is the out-of-memory status, from whichever call ran
+// out: reading a table, or writing a listing (whose bank list it needs), and
+// the table is then as it was, none or whole.
+TEST(Memory, RunningOutIsAStatus) {
+#ifdef VANTREL_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
+    fixture::ArchiveSpec plan;
+    plan.banks.assign(600000, fixture::BankSpec{"bank", 1, 2, 3, 4, 5});
+    const std::string bytes = fixture::buildArchive(plan);
+    vantrel_archive* archive = nullptr;
+    EXPECT_EQ(inLittleMemory([&] { vantrel_open_memory(bytes.data(), bytes.size(), &archive); },
+                             [&] {
+                                 const vantrel_status status = vantrel_read_banks(archive);
+                                 return vantrel_archive_bank_count(archive) == 0 &&
+                                                vantrel_read_banks(archive) == status
+                                            ? status
+                                            : VANTREL_ERROR_ARGUMENT;
+                             },
+                             std::uint64_t{4} << 20),
+              VANTREL_ERROR_OUT_OF_MEMORY);
+    const auto discard = [](void*, const char*, std::size_t) { return 0; };
+    EXPECT_EQ(inLittleMemory(
+                  [&] {
+                      vantrel_open_memory(bytes.data(), bytes.size(), &archive);
+                      vantrel_read_banks(archive);
+                  },
+                  [&] {
+                      const vantrel_status status = vantrel_write_banks(
+                          archive, 0, SIZE_MAX, VANTREL_NAMES_STORED, discard, nullptr);
+                      return vantrel_archive_bank_count(archive) == 600000 ? status
+                                                                           : VANTREL_ERROR_ARGUMENT;
+                  },
+                  std::uint64_t{4} << 20),
+              VANTREL_ERROR_OUT_OF_MEMORY);
+#endif
+}
+
+// The C++ header: an archive from a path, from memory and from a callable,
+// its records and report, and its failures as vantrel::Error.
+TEST(Cpp, ArchiveAndErrors) {
+    const fixture::TempDir dir;
+    const std::string bytes = fixture::buildArchive(twoBanks());
+    fixture::writeFile(dir.path + "/a.big", bytes);
+    const std::string expected = fixture::expectedListing(twoBanks());
+
+    const vantrel::Archive fromPath = vantrel::Archive::open(dir.path + "/a.big");
+    EXPECT_EQ(fromPath.signature(), "BIGB");
+    EXPECT_EQ(fromPath.report(), expected);
+    const vantrel::Archive fromMemory = vantrel::Archive::open(bytes.data(), bytes.size());
+    ASSERT_EQ(fromMemory.banks().size(), 2U);
+    EXPECT_STREQ(fromMemory.bank(1).name, "next");
+    EXPECT_THROW((void)fromMemory.bank(2), std::out_of_range);
+    vantrel::Archive fromReader = vantrel::Archive::openHeader(
+        [&bytes](std::int64_t offset, void* buffer, std::size_t size) -> std::int64_t {
+            const auto at = static_cast<std::size_t>(offset);
+            const std::size_t got = std::min(size, bytes.size() - std::min(at, bytes.size()));
+            std::memcpy(buffer, bytes.data() + at, got);
+            return static_cast<std::int64_t>(got);
+        },
+        -1);
+    EXPECT_EQ(fromReader.bankCount(), 0U);
+    vantrel::Archive moved = std::move(fromReader);
+    moved.readBanks();
+    EXPECT_EQ(moved.report(), expected);
+    EXPECT_EQ(moved.json("a"), vantrel::Archive::open(bytes.data(), bytes.size()).json("a"));
+
+    try {
+        (void)vantrel::Archive::open(dir.path + "/missing.big");
+        FAIL() << "opened a missing file";
+    } catch (const vantrel::Error& error) {
+        EXPECT_EQ(error.status(), VANTREL_ERROR_OPEN);
+        EXPECT_STREQ(error.what(), "IO Error: Wrong file name?");
+        EXPECT_STREQ(error.code(), "open");
+    }
+    // A callable that throws is a read error.
+    try {
+        (void)vantrel::Archive::open(
+            [](std::int64_t, void*, std::size_t) -> std::int64_t { throw std::runtime_error("x"); },
+            100);
+        FAIL() << "opened an archive whose reads throw";
+    } catch (const vantrel::Error& error) {
+        EXPECT_STREQ(error.code(), "io");
+    }
+}
+
+}  // namespace
