@@ -1,0 +1,196 @@
+"""vantrel.open, vantrel.open_header and the Archive they return."""
+
+import ctypes
+import os
+import threading
+from typing import Any, BinaryIO, Callable, List, Optional, Union
+
+from ._library import NAMES_STORED, SIZE_MAX, lib, write_fn
+from ._records import Header, VantrelError, argument_error, error_for
+from ._sources import OK, Handle, open_source
+from ._table import Banks
+
+# What vantrel.open takes: a path, bytes-like data, or a binary file object.
+Source = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]", bytearray, memoryview, BinaryIO, Any]
+
+
+def _raise_for(status: int, failure: Optional[BaseException], header: Optional[Header]) -> None:
+    """Raises what a call came to: what the file object raised, when that is
+    not an error of its own (KeyboardInterrupt, say); else VantrelError,
+    caused by what the file object raised, if it did."""
+    if failure is not None and not isinstance(failure, Exception):
+        raise failure
+    if status != OK:
+        raise error_for(status, header) from failure
+
+
+class Collector:
+    """A write callback that gathers what the library writes."""
+
+    def __init__(self) -> None:
+        self.pieces: List[bytes] = []
+        self.failure: Optional[BaseException] = None
+        self.callback = write_fn(self._write)
+
+    def _write(self, _user: Any, data: Any, size: int) -> int:
+        try:
+            self.pieces.append(data[:size])
+            return 0
+        except BaseException as error:  # noqa: B036 - nothing may be raised into C
+            self.failure = error
+            return 1
+
+    def result(self, status: int) -> bytes:
+        if self.failure is not None:
+            raise self.failure
+        if status != OK:
+            raise error_for(status)
+        return b"".join(self.pieces)
+
+
+def file_name_bytes(file: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]) -> bytes:
+    """A file's name as vantrel-list takes it from its command line: bytes on
+    POSIX systems, UTF-8 on Windows."""
+    name = os.fspath(file)
+    if isinstance(name, str):
+        return name.encode("utf-8", "surrogatepass") if os.name == "nt" else os.fsencode(name)
+    return name
+
+
+class Archive:
+    """An open archive: its header, and its bank table once read.
+
+    A context manager: the archive is closed at the end of the with block.
+    The header and the banks stay to be had after close(); report() and
+    json() need the archive open.
+    """
+
+    def __init__(self, handle: Handle) -> None:
+        self._handle: Optional[Handle] = handle
+        self._lock = threading.Lock()
+        raw = lib.vantrel_archive_header(handle.pointer).contents
+        signature = ctypes.string_at(ctypes.addressof(raw), len(raw.signature))
+        self.header = Header(signature, raw.version, raw.bank_address, raw.unknown)
+        self._banks = Banks()
+        self._table_read = False
+
+    @property
+    def banks(self) -> Banks:
+        """The bank table, in table order; empty until it has been read."""
+        return self._banks
+
+    @property
+    def closed(self) -> bool:
+        return self._handle is None
+
+    def _open_handle(self) -> Handle:
+        handle = self._handle
+        if handle is None:
+            raise argument_error()
+        return handle
+
+    def read_banks(self) -> None:
+        """Reads the bank table, if it has not been read yet. A damaged table
+        raises VantrelError with the header, and leaves .banks empty; a
+        second call raises the same again."""
+        with self._lock:
+            handle = self._open_handle()
+            status = lib.vantrel_read_banks(handle.pointer)
+            _raise_for(status, handle.take_failure(), self.header)
+            if not self._table_read:
+                self._table_read = True
+                self._banks = Banks(handle, lib.vantrel_archive_bank_count(handle.pointer))
+
+    def _collect(self, call: Callable[[Handle, Any], int]) -> bytes:
+        with self._lock:
+            handle = self._open_handle()
+            collector = Collector()
+            return collector.result(call(handle, collector.callback))
+
+    def report(self) -> bytes:
+        """The console's report: the two header lines, the trace line and
+        every bank's block, names as stored."""
+
+        def write(handle: Handle, callback: Any) -> int:
+            status = lib.vantrel_write_header(handle.pointer, callback, None)
+            if status == OK:
+                status = lib.vantrel_write_banks(
+                    handle.pointer, 0, SIZE_MAX, NAMES_STORED, callback, None
+                )
+            return status
+
+        return self._collect(write)
+
+    def json(self, file: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]) -> str:
+        """The line that vantrel-list --json FILE prints for this archive,
+        file being the FILE it names, with its line feed: the archive's
+        records, or the error object when its table could not be read."""
+        name = file_name_bytes(file)
+        text = self._collect(
+            lambda handle, callback: lib.vantrel_write_json(
+                handle.pointer, name, len(name), callback, None
+            )
+        )
+        return text.decode("utf-8")
+
+    def close(self) -> None:
+        """Closes the archive and lets go of its source. The header and every
+        bank stay to be had."""
+        with self._lock:
+            handle, self._handle = self._handle, None
+            if handle is None:
+                return
+            # The banks keep the library's table, if that holds nothing of
+            # the caller's; else they copy it out before it goes.
+            keep = not handle.holds_source and len(self._banks) > 0
+            self._banks._detach(keep)
+            if keep:
+                handle.let_go()
+            else:
+                handle.close()
+
+    def __enter__(self) -> "Archive":
+        return self
+
+    def __exit__(self, *exc_info: Any) -> None:
+        self.close()
+
+    def __repr__(self) -> str:
+        state = "closed" if self.closed else "open"
+        return "<vantrel.Archive %s, version %d, %d banks>" % (
+            state,
+            self.header.version,
+            len(self._banks),
+        )
+
+
+def open_header(source: Source) -> Archive:
+    """Opens source and reads and checks its header only: the Archive's
+    .banks stays empty until read_banks() reads the table.
+
+    source is a path (str, bytes-returning os.PathLike, or os.PathLike), or
+    bytes-like data (bytes, bytearray, memoryview, mmap: not copied, and
+    held in place until the archive is closed), or a binary file object: one
+    that can seek is read by position from where it stands, one that cannot
+    (a pipe, sys.stdin.buffer) is read forward.
+    """
+    status, handle, failure = open_source(source)
+    _raise_for(status, failure, None)
+    assert handle is not None
+    try:
+        return Archive(handle)
+    except BaseException:
+        handle.close()
+        raise
+
+
+def open(source: Source) -> Archive:  # noqa: A001 - the name the API gives it
+    """Opens source, as open_header does, and reads its bank table. A
+    damaged table raises VantrelError with the header."""
+    archive = open_header(source)
+    try:
+        archive.read_banks()
+    except BaseException:
+        archive.close()
+        raise
+    return archive
