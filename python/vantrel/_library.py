@@ -154,3 +154,8 @@ def status_message(status: int) -> str:
 
 def version() -> str:
     return lib.vantrel_version().decode("ascii")
+
+
+def status_value(name: str) -> int:
+    """The status the library names name ("out_of_memory", say)."""
+    return next(value for value in range(256) if status_name(value) == name)
