@@ -1,0 +1,121 @@
+"""What the Python binding's tests share: the programs and the corpus they
+are given, an archive builder, and runs of vantrel-list to compare with.
+
+The environment names the real programs (ctest sets these):
+  VANTREL_LIST    vantrel-list, the lister every answer is compared with
+  VANTREL_CORPUS  vantrel-corpus, which writes the tests' named archives
+and VANTREL_LIBRARY (when set) the library the binding loads.
+"""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+from typing import Dict, List, Optional, Sequence, Tuple
+
+VANTREL_LIST = os.environ.get("VANTREL_LIST", "")
+VANTREL_CORPUS = os.environ.get("VANTREL_CORPUS", "")
+
+if not VANTREL_LIST or not VANTREL_CORPUS:
+    raise unittest.SkipTest("VANTREL_LIST and VANTREL_CORPUS name the programs to compare with")
+
+BankPlan = Tuple[bytes, int, int, int, int, int]
+
+
+def archive(
+    banks: Sequence[BankPlan] = (),
+    version: int = 1,
+    unknown: int = 0,
+    gap: bytes = b"",
+    address: Optional[int] = None,
+    count: Optional[int] = None,
+    signature: bytes = b"BIGB",
+) -> bytes:
+    """An archive's bytes: the header, gap, then the bank table, each bank
+    (name, id, entries, index_offset, index_size, block_size) stored as its
+    name, a terminator, one skipped byte and five 32-bit fields."""
+    at = 16 + len(gap) if address is None else address
+    table = [struct.pack("<i", len(banks) if count is None else count)]
+    for name, *fields in banks:
+        table.append(name + b"\0\0" + struct.pack("<5i", *fields))
+    return signature + struct.pack("<3i", version, at, unknown) + gap + b"".join(table)
+
+
+SAMPLE_BANKS = [
+    (b"music", 1, 12, 128, 96, 2048),
+    (b"sound_effects", 2, 240, 224, 1920, 4096),
+    (b"voices", 3, 38, 2144, 304, 1024),
+]
+SAMPLE = archive(SAMPLE_BANKS, version=2, unknown=7)
+
+
+class Corpus:
+    """The named archives that vantrel-corpus writes, in a directory of
+    their own that lasts as long as the test module."""
+
+    def __init__(self) -> None:
+        self.dir = tempfile.mkdtemp(prefix="vantrel-python-")
+        subprocess.run([VANTREL_CORPUS, self.dir], check=True)
+
+    def paths(self, kind: str) -> Dict[str, str]:
+        folder = os.path.join(self.dir, kind)
+        return {
+            name[: -len(".big")]: os.path.join(folder, name) for name in sorted(os.listdir(folder))
+        }
+
+    @property
+    def names(self) -> str:
+        return os.path.join(self.dir, "names.big")
+
+    def file(self, name: str, data: bytes) -> str:
+        path = os.path.join(self.dir, name)
+        with open(path, "wb") as out:
+            out.write(data)
+        return path
+
+    def remove(self) -> None:
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Run:
+    def __init__(self, status: int, out: bytes, err: bytes) -> None:
+        self.status = status
+        self.out = out
+        self.err = err
+
+    def __repr__(self) -> str:
+        return "Run(%d, out=%r, err=%r)" % (self.status, self.out[:300], self.err[:300])
+
+
+def run(command: List[str], stdin: bytes = b"", **options) -> Run:
+    done = subprocess.run(
+        command, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **options
+    )
+    return Run(done.returncode, done.stdout, done.stderr)
+
+
+def vantrel_list(*arguments: str, stdin: bytes = b"", **options) -> Run:
+    return run([VANTREL_LIST, *arguments], stdin, **options)
+
+
+PYTHON_PROGRAM = [sys.executable, "-m", "vantrel"]
+
+
+def python_program_name() -> bytes:
+    """The name python3 -m vantrel gives itself on standard error."""
+    interpreter = os.path.splitext(os.path.basename(sys.executable))[0]
+    return ("%s -m vantrel" % interpreter).encode()
+
+
+def python_vantrel(*arguments: str, stdin: bytes = b"", **options) -> Run:
+    return run([*PYTHON_PROGRAM, *arguments], stdin, **options)
+
+
+def as_python_says(listed: bytes) -> bytes:
+    """What vantrel-list wrote, in python3 -m vantrel's own name: where a
+    line begins with the program's name, and in the usage line."""
+    return re.sub(rb"(?m)^(Usage: )?vantrel-list", lambda m: (m.group(1) or b"") + python_program_name(), listed)
