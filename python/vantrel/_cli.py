@@ -5,7 +5,7 @@ program's own name) and the same exit status."""
 import ctypes
 import os
 import sys
-from typing import Any, BinaryIO, Callable, List, Optional, Tuple
+from typing import Any, BinaryIO, Callable, Dict, List, Optional, Tuple
 
 from . import _library
 from ._archive import file_name_bytes
@@ -62,6 +62,27 @@ def _names_utf8(locale: str) -> bool:
     return charset.replace("-", "").replace("_", "").lower() == "utf8"
 
 
+_LOCALE_VARIABLES = ("LC_ALL", "LC_CTYPE", "LANG")
+
+
+def _started_locale() -> Dict[str, str]:
+    """The locale variables the program was started with. The interpreter
+    sets LC_CTYPE itself when it finds the C locale (PEP 538), which the
+    environment as it was at the start, in /proc/self/environ on Linux, does
+    not show; elsewhere the environment is taken as it is."""
+    try:
+        with open("/proc/self/environ", "rb") as started:
+            entries = started.read().split(b"\0")
+    except OSError:
+        return {name: os.environ[name] for name in _LOCALE_VARIABLES if name in os.environ}
+    found = {}
+    for entry in entries:
+        name, _, value = entry.partition(b"=")
+        if name.decode("ascii", "replace") in _LOCALE_VARIABLES:
+            found[name.decode("ascii")] = os.fsdecode(value)
+    return found
+
+
 def name_form(stream: BinaryIO) -> int:
     """Names go to a pipe or a file as stored; at a terminal, in their screen
     form, for a screen that takes UTF-8 where the locale says so (the first
@@ -70,8 +91,9 @@ def name_form(stream: BinaryIO) -> int:
         return NAMES_STORED
     if _WINDOWS:
         return NAMES_SCREEN_UTF8
-    for variable in ("LC_ALL", "LC_CTYPE", "LANG"):
-        value = os.environ.get(variable)
+    locale = _started_locale()
+    for variable in _LOCALE_VARIABLES:
+        value = locale.get(variable)
         if value:
             return NAMES_SCREEN_UTF8 if _names_utf8(value) else NAMES_SCREEN_BYTES
     return NAMES_SCREEN_BYTES

@@ -92,10 +92,9 @@ class Run:
 
 
 def run(command: List[str], stdin: bytes = b"", **options) -> Run:
-    done = subprocess.run(
-        command, input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **options
-    )
-    return Run(done.returncode, done.stdout, done.stderr)
+    options.setdefault("stdout", subprocess.PIPE)
+    done = subprocess.run(command, input=stdin, stderr=subprocess.PIPE, **options)
+    return Run(done.returncode, done.stdout or b"", done.stderr)
 
 
 def vantrel_list(*arguments: str, stdin: bytes = b"", **options) -> Run:
