@@ -248,6 +248,99 @@ void compareLister(const std::string& program, const std::string& lister, const 
     targets.print();
 }
 
+// The Python binding at 1,000,000 banks, each case run in turn so that each
+// round sees the same load: opening an archive and taking its number of
+// banks, by path and by file object, beside vantrel-list --json (the
+// binding's own work should cost what the library's reading costs), and
+// summing the banks' entries beside the hand-written parser a Python user
+// would write (hand_parser.py).
+constexpr double kMaxPythonLenVsListJson = 1.5;
+constexpr double kMaxPythonSumVsParser = 0.5;
+
+// The interpreter timed: VANTREL_BENCH_PYTHON, or the one the build found,
+// resolved past any wrapper script (a pyenv shim adds its own start-up).
+std::string benchPython() {
+    const char* given = std::getenv("VANTREL_BENCH_PYTHON");
+    return given != nullptr && *given != '\0' ? given : VANTREL_BENCH_PYTHON;
+}
+
+std::string pythonVersion(const std::string& python) {
+    fixture::RunOptions options;
+    options.args = {"-c", "import sys; print(sys.version.split()[0], end='')"};
+    return fixture::runProgram(python, "", options).out;
+}
+
+void comparePython(const std::string& lister, const std::string& dir, const Archive& archive,
+                   Targets& targets) {
+    const std::string python = benchPython();
+    // The binding from the source tree, over the library built here.
+    setenv("PYTHONPATH", VANTREL_PYTHON_DIR, 1);
+    setenv("VANTREL_LIBRARY", VANTREL_LIBRARY_FILE, 1);
+    fixture::RunOptions options;
+    options.workDir = dir;
+    options.stdoutPath = "/dev/null";
+    const auto pythonRun = [&](const char* code) {
+        Subject subject{python, "", options, 1, {}, 0};
+        subject.options.args = {"-c", code, archive.file};
+        return subject;
+    };
+    Subject json{lister, "", options, 1, {}, 0};
+    json.options.args = {"--json", archive.file};
+    Subject lenPath = pythonRun(
+        "import sys, vantrel\n"
+        "with vantrel.open(sys.argv[1]) as a: len(a.banks)");
+    Subject lenFile = pythonRun(
+        "import sys, vantrel\n"
+        "with open(sys.argv[1], 'rb') as f, vantrel.open(f) as a: len(a.banks)");
+    Subject sum = pythonRun(
+        "import sys, vantrel\n"
+        "with vantrel.open(sys.argv[1]) as a: print(sum(b.entries for b in a.banks))");
+    Subject parser{python, "", options, 1, {}, 0};
+    parser.options.args = {VANTREL_HAND_PARSER, archive.file};
+
+    // Both sums must agree before either is timed.
+    fixture::RunOptions captured = sum.options;
+    captured.stdoutPath.reset();
+    const std::string bySum = fixture::runProgram(python, "", captured).out;
+    captured.args = parser.options.args;
+    const std::string byParser = fixture::runProgram(python, "", captured).out;
+    if (bySum.empty() || bySum != byParser) {
+        std::fprintf(stderr, "the binding's sum (%s) is not the parser's (%s)\n", bySum.c_str(),
+                     byParser.c_str());
+        std::exit(1);
+    }
+    const std::vector<Subject*> subjects{&json, &lenPath, &lenFile, &sum, &parser};
+    for (int round = 0; round <= kRounds; ++round) {
+        for (Subject* subject : subjects) {
+            runOnce(*subject);
+        }
+        if (round == 0) {  // the warm-up, which also compiles the binding's bytecode
+            for (Subject* subject : subjects) {
+                subject->seconds.clear();
+            }
+        }
+    }
+    std::printf("\nthe Python binding: %d banks, output to /dev/null, %s (Python %s)\n",
+                archive.banks, python.c_str(), pythonVersion(python).c_str());
+    std::printf("%28s %9s %12s %10s\n", "", "median", "ratio", "peak RSS");
+    const auto row = [](const char* label, const Subject& subject, double ratio,
+                        const char* versus) {
+        std::printf("%28s %7.2fms %6.2fx %-5s %8.1fMiB\n", label, median(subject.seconds) * 1e3,
+                    ratio, versus, toMiB(subject.peakRssKiB));
+    };
+    row("vantrel-list --json", json, 1.0, "");
+    row("open, len(banks), by path", lenPath, medianRatio(lenPath.seconds, json.seconds), "json");
+    row("open, len(banks), by file", lenFile, medianRatio(lenFile.seconds, json.seconds), "json");
+    row("sum of entries", sum, medianRatio(sum.seconds, parser.seconds), "parser");
+    row("hand-written parser", parser, 1.0, "");
+    const std::string where = std::to_string(archive.banks) + " banks";
+    targets.check("Python open and len(banks) by path vs vantrel-list --json, " + where,
+                  medianRatio(lenPath.seconds, json.seconds), 0, kMaxPythonLenVsListJson, "x");
+    targets.check("Python sum of entries vs the hand-written parser, " + where,
+                  medianRatio(sum.seconds, parser.seconds), 0, kMaxPythonSumVsParser, "x");
+    targets.print();
+}
+
 }  // namespace
 
 // vantrel-bench [PROGRAM]: PROGRAM (by default the vantrel built beside this)
@@ -373,6 +466,7 @@ int main(int argc, char** argv) {
     for (const auto& output : outputs) {
         compareLister(program, VANTREL_LIST_EXE, dir, archives.back(), output, targets);
     }
+    comparePython(VANTREL_LIST_EXE, dir, archives.back(), targets);
     std::printf("\n%s\n", targets.allMet ? "every target met" : "some targets MISSED (above)");
     return 0;
 }

@@ -1,17 +1,22 @@
 """vantrel.open, vantrel.open_header and the Archive they return."""
 
+from __future__ import annotations
+
 import ctypes
 import os
-import threading
-from typing import Any, BinaryIO, Callable, List, Optional, Union
+from _thread import allocate_lock
+TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 from ._library import NAMES_STORED, SIZE_MAX, lib, write_fn
 from ._records import Header, VantrelError, argument_error, error_for
 from ._sources import OK, Handle, open_source
 from ._table import Banks
 
-# What vantrel.open takes: a path, bytes-like data, or a binary file object.
-Source = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]", bytearray, memoryview, BinaryIO, Any]
+if TYPE_CHECKING:
+    from typing import Any, BinaryIO, Callable, List, Optional, Union
+
+    # What vantrel.open takes: a path, bytes-like data, or a binary file object.
+    Source = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]", bytearray, memoryview, BinaryIO, Any]
 
 
 def _raise_for(status: int, failure: Optional[BaseException], header: Optional[Header]) -> None:
@@ -67,7 +72,7 @@ class Archive:
 
     def __init__(self, handle: Handle) -> None:
         self._handle: Optional[Handle] = handle
-        self._lock = threading.Lock()
+        self._lock = allocate_lock()
         raw = lib.vantrel_archive_header(handle.pointer).contents
         signature = ctypes.string_at(ctypes.addressof(raw), len(raw.signature))
         self.header = Header(signature, raw.version, raw.bank_address, raw.unknown)

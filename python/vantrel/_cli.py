@@ -2,10 +2,12 @@
 does, with the same output, the same lines on standard error (under this
 program's own name) and the same exit status."""
 
+from __future__ import annotations
+
 import ctypes
 import os
 import sys
-from typing import Any, BinaryIO, Callable, Dict, List, Optional, Tuple
+TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 from . import _library
 from ._archive import file_name_bytes
@@ -19,6 +21,9 @@ from ._library import (
     write_fn,
 )
 from ._sources import OK, Handle, open_source
+
+if TYPE_CHECKING:
+    from typing import Any, BinaryIO, Callable, Dict, List, Optional, Tuple
 
 USAGE = """\
 Usage: {program} [--json] [--] FILE...

@@ -6,6 +6,8 @@ not copied: the library names each one (vantrel_status_name) and gives its
 message (vantrel_status_message).
 """
 
+from __future__ import annotations
+
 import ctypes
 import os
 import sys
@@ -21,7 +23,10 @@ from ctypes import (
     c_size_t,
     c_void_p,
 )
-from typing import List
+TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
+
+if TYPE_CHECKING:
+    from typing import List
 
 # The major version of the C API this binding is written for. Within it, a
 # newer library serves an older binding.

@@ -1,11 +1,16 @@
 """The records an archive is read into, and the one error every failure
 raises: the C API's records, codes and messages, as Python values."""
 
+from __future__ import annotations
+
 import enum
 from dataclasses import dataclass
-from typing import Optional
+TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 from . import _library
+
+if TYPE_CHECKING:
+    from typing import Optional
 
 
 @dataclass(frozen=True)

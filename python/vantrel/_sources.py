@@ -2,16 +2,20 @@
 a binary file object read by position or forward. Whatever the library
 reads through is kept alive beside the archive until it is closed."""
 
+from __future__ import annotations
+
 import ctypes
 import io
 import os
-import select
 import time
 import weakref
 from ctypes import POINTER, Structure, byref, c_char, c_int, c_ssize_t, c_void_p
-from typing import Any, Callable, Optional, Tuple
+TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 from ._library import lib, read_fn
+
+if TYPE_CHECKING:
+    from typing import Any, Callable, Optional, Tuple
 
 OK = 0  # VANTREL_OK
 
@@ -92,6 +96,8 @@ class Handle:
 def _wait_readable(file: Any) -> None:
     """Waits until a non-blocking file has something to read."""
     try:
+        import select
+
         descriptor = file.fileno()
         select.select([descriptor], [], [])
     except (AttributeError, OSError, ValueError, io.UnsupportedOperation):

@@ -12,18 +12,23 @@ go); otherwise (a file the library opened, a buffer it would hold in place)
 it copies the table's names and fields out first, so that every bank can
 still be had."""
 
+from __future__ import annotations
+
 import codecs
 import ctypes
 import gc
-import threading
 from collections import deque
 from collections.abc import Sequence
 from itertools import repeat
-from typing import Iterator, List, Optional, Union, overload
+from _thread import allocate_lock
+TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 from ._library import lib, vantrel_bank
 from ._records import BANK_FIELDS, Bank
 from ._sources import Handle
+
+if TYPE_CHECKING:
+    from typing import Iterator, List, Optional, Union, overload
 
 # Banks copied and made at a time.
 CHUNK = 4096
@@ -86,16 +91,36 @@ def _make_banks(names: List[bytes], ints: memoryview, base: int) -> List[Bank]:
 
 
 class _Copied:
-    """The table, copied out of the library when the archive was closed."""
+    """The table, copied out of the library as the archive was closed: for
+    each chunk, its names joined by NULs (no name holds one) and its records'
+    bytes, so that a million banks are a few hundred objects."""
 
-    __slots__ = ("records", "ints", "names")
+    __slots__ = ("chunks",)
 
     def __init__(self, handle: Handle, count: int) -> None:
-        self.records = (vantrel_bank * count)()
-        lib.vantrel_archive_banks(handle.pointer, 0, count, ctypes.addressof(self.records))
-        pointers = (ctypes.c_char_p * (count * _BANK_POINTERS)).from_buffer(self.records)
-        self.names: List[bytes] = pointers[_NAME_AT::_BANK_POINTERS]
-        self.ints = memoryview(self.records).cast("B").cast("i")
+        self.chunks = []
+        for first in range(0, count, CHUNK):
+            records = (vantrel_bank * min(CHUNK, count - first))()
+            copied = lib.vantrel_archive_banks(
+                handle.pointer, first, len(records), ctypes.addressof(records)
+            )
+            pointers = (ctypes.c_char_p * (copied * _BANK_POINTERS)).from_buffer(records)
+            self.chunks.append((b"\0".join(pointers[_NAME_AT::_BANK_POINTERS]), records))
+
+    def banks(self, first: int, count: int) -> List[Bank]:
+        made: List[Bank] = []
+        while count > 0:
+            names, records = self.chunks[first // CHUNK]
+            start = first % CHUNK
+            taken = min(count, CHUNK - start)
+            made += _make_banks(
+                names.split(b"\0")[start : start + taken],
+                memoryview(records).cast("B").cast("i"),
+                start * _BANK_INTS,
+            )
+            first += taken
+            count -= taken
+        return made
 
 
 class Banks(Sequence[Bank]):
@@ -113,7 +138,7 @@ class Banks(Sequence[Bank]):
         self._buffer = None
         self._pointers = None
         self._ints: Optional[memoryview] = None
-        self._lock = threading.Lock()
+        self._lock = allocate_lock()
 
     def __len__(self) -> int:
         return self._count
@@ -121,11 +146,8 @@ class Banks(Sequence[Bank]):
     def _make(self, first: int, count: int) -> List[Bank]:
         """Banks first to first + count - 1, count at most CHUNK."""
         with self._lock:
-            copied = self._copied
-            if copied is not None:
-                return _make_banks(
-                    copied.names[first : first + count], copied.ints, first * _BANK_INTS
-                )
+            if self._copied is not None:
+                return self._copied.banks(first, count)
             handle = self._handle
             assert handle is not None and handle.pointer is not None
             if self._buffer is None:
@@ -150,11 +172,13 @@ class Banks(Sequence[Bank]):
                 self._handle = None
             self._buffer = self._pointers = self._ints = None
 
-    @overload
-    def __getitem__(self, index: int) -> Bank: ...
+    if TYPE_CHECKING:
 
-    @overload
-    def __getitem__(self, index: slice) -> List[Bank]: ...
+        @overload
+        def __getitem__(self, index: int) -> Bank: ...
+
+        @overload
+        def __getitem__(self, index: slice) -> List[Bank]: ...
 
     def __getitem__(self, index: Union[int, slice]) -> Union[Bank, List[Bank]]:
         if isinstance(index, slice):
