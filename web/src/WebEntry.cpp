@@ -219,7 +219,22 @@ std::int32_t field(const BNKHEAD& bank, Key key) {
 }
 
 int compareNames(const char* a, const char* b) {
-    return std::strcmp(a, b);  // bytes compared as unsigned char
+    // A to Z folded to a to z, as the filter folds them; names that fold
+    // alike in the order of their bytes. Bytes compare as unsigned char.
+    const auto folded = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : static_cast<int>(byte);
+    };
+    for (std::size_t at = 0;; ++at) {
+        const int left = folded(a[at]);
+        const int right = folded(b[at]);
+        if (left != right) {
+            return left < right ? -1 : 1;
+        }
+        if (left == 0) {
+            return std::strcmp(a, b);
+        }
+    }
 }
 
 }  // namespace
