@@ -348,16 +348,25 @@ test('100,000 banks: exact download, the count, sorting, and filtering whose cou
   assert.ok(rowsInPage > 0 && rowsInPage < 100, `only the rows in view are drawn (${rowsInPage})`);
 
   // Whenever the count changes, the rows beside it are those it counts.
+  // Whenever a heading's sort state changes, the rows beside it are in that order.
   await page.evaluate(() => {
     window.shownLog = [];
+    window.sortLog = [];
     const shown = document.getElementById('shown');
+    const column = (at) => [...document.querySelectorAll(`#rows-view .row > :nth-child(${at})`)]
+      .map((cell) => cell.textContent);
     new MutationObserver(() => {
       window.shownLog.push({
         count: shown.textContent,
         busy: document.getElementById('banks').hasAttribute('aria-busy'),
-        names: [...document.querySelectorAll('#rows-view .row > :nth-child(2)')].map((cell) => cell.textContent),
+        names: column(2),
       });
     }).observe(shown, { childList: true, characterData: true, subtree: true });
+    new MutationObserver(() => {
+      const sorted = document.querySelector('.head [aria-sort]:not([aria-sort="none"])');
+      window.sortLog.push({ key: sorted.firstElementChild.dataset.key, how: sorted.getAttribute('aria-sort'),
+        numbers: column(1).map(Number), names: column(2), ids: column(3).map(Number) });
+    }).observe(document.querySelector('.head'), { attributes: true, attributeFilter: ['aria-sort'], subtree: true });
   });
   const settled = () => page.waitForSelector('#banks:not([aria-busy])', { state: 'attached' });
   const firstIds = async () => (await cellTexts(page, 3)).slice(0, 3);
@@ -373,6 +382,19 @@ test('100,000 banks: exact download, the count, sorting, and filtering whose cou
   assert.deepEqual((await cellTexts(page, 2)).slice(0, 3), ['bank_0', 'bank_1', 'bank_10']);
   await sortBy('name');
   assert.deepEqual((await cellTexts(page, 2)).slice(0, 2), ['bank_99999', 'bank_99998']);
+  const inOrder = (values, before) => values.every((value, at) => at === 0 || before(values[at - 1], value));
+  const sortLog = await page.evaluate(() => window.sortLog);
+  assert.deepEqual(sortLog.map(({ key, how }) => `${key} ${how}`),
+    ['id ascending', 'name ascending', 'name descending']);
+  for (const { key, how, numbers, names, ids } of sortLog) {
+    assert.ok(names.length > 10, `${key} ${how}: rows drawn`);
+    const sorted = {
+      'id ascending': inOrder(ids, (a, b) => a < b),
+      'name ascending': inOrder(names, (a, b) => a < b),
+      'name descending': inOrder(names, (a, b) => a > b),
+    }[`${key} ${how}`];
+    assert.ok(sorted, `${key} ${how}: ${numbers.slice(0, 5)}`);
+  }
 
   await page.fill('#filter', 'ANK_4242');
   await page.waitForFunction(() => document.getElementById('shown').textContent === '11 of 100,000 banks');
@@ -528,14 +550,20 @@ test('at every width every column stands inside the table, every cell whole, eac
             });
           }
         }
-        // A row or card ends where its cells do, less its own padding.
+        // A row or card ends where the text of its cells does, less its own
+        // padding and its cells', and half a line's leading above and below.
+        const vertical = (style) => parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
         const heights = rows.map((row) => {
+          const text = [...row.children].map((cell) => {
+            const range = document.createRange();
+            range.selectNodeContents(cell);
+            return range.getBoundingClientRect();
+          });
+          const content = Math.max(...text.map((rect) => rect.bottom)) - Math.min(...text.map((rect) => rect.top));
           const style = getComputedStyle(row);
-          const cells = [...row.children].map((cell) => cell.getBoundingClientRect());
-          const content = Math.max(...cells.map((rect) => rect.bottom)) - Math.min(...cells.map((rect) => rect.top));
-          const room = row.getBoundingClientRect().height - parseFloat(style.paddingTop) -
-            parseFloat(style.paddingBottom) - parseFloat(style.borderBottomWidth);
-          if (Math.abs(room - content) > 1) found.push(`row ${row.firstChild.textContent}: ${room} px for ${content} px`);
+          const room = row.getBoundingClientRect().height - vertical(style) - parseFloat(style.borderBottomWidth) -
+            vertical(getComputedStyle(row.firstChild));
+          if (Math.abs(room - content) > 2) found.push(`row ${row.firstChild.textContent}: ${room} px for ${content} px`);
           return row.getBoundingClientRect().height;
         });
         return { found, heights, names: rows.map((row) => row.children[1].textContent) };
@@ -841,13 +869,20 @@ test('a file the browser can no longer read gets the page\'s own word, not the c
   assert.equal(await page.getAttribute('#error', 'data-kind'), 'unreadable');
   assert.match(await page.textContent('#error'), /^The browser could not read this file\. .*choose it again\. \S+/);
   assert.doesNotMatch(await page.textContent('#error'), /Wrong file name/);
+  // What happened in bold; the browser's reason last; no size it no longer has.
+  assert.equal(await page.textContent('#error-text'), 'The browser could not read this file.');
+  assert.match(await page.textContent('#error-detail'), / \(The browser's reason: \w+\.\)$/);
+  assert.equal(await page.textContent('#file-size'), '–');
   assert.equal(await page.getAttribute('#listing', 'data-status'), '1');
   await page.close();
   unlinkSync(path);
 });
 
-test('Copy and its note belong to the run shown; Download works from the keyboard', async () => {
+test('Copy takes the screen, and its note belongs to the run shown; Download works from the keyboard', async () => {
   const page = await listFile(cases.get('banks_100000').path);
+  // A listing the page does not hold whole is not copied, and the note says so.
+  assert.equal(await page.isDisabled('#copy-listing'), true);
+  assert.match(await page.textContent('#copy-note'), /too long to copy: Download listing saves the whole of it/);
   await page.evaluate(() => navigator.clipboard.writeText('untouched'));
   // Copy a long listing, then at once (in the same task) try the sample.
   await page.evaluate(() => {
@@ -864,6 +899,24 @@ test('Copy and its note belong to the run shown; Download works from the keyboar
   await page.waitForSelector('#copied:text("Copied.")');
   const sample = nativeRun(join(env('VANTREL_SAMPLE'), '..'), 'sample.big');
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), sample.report.toString('utf8'));
+  assert.equal(await page.isVisible('#copy-note'), false);
+  // Hostile names reach the clipboard in their screen form, as the text view
+  // shows them; the button says that it is at work until then.
+  await page.setInputFiles('#file', cases.get('tricky_names').path);
+  await page.waitForSelector(`#file-name:text-is("${cases.get('tricky_names').file}")`);
+  await listed(page);
+  const atWork = await page.evaluate(() => {
+    const button = document.getElementById('copy-listing');
+    button.click();
+    return [button.textContent, button.getAttribute('aria-busy')];
+  });
+  assert.deepEqual(atWork, ['Copying…', 'true']);
+  await page.waitForSelector('#copied:text("Copied.")');
+  assert.equal(await page.textContent('#copy-listing'), 'Copy');
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(copied, await page.textContent('#listing'));
+  assert.ok(copied.includes('Bank Name: line\\x0abreak\n') && !/[\x00-\x08\x0b-\x1f\x7f\u202e]/.test(copied),
+    'no control byte or turning mark in what was copied');
   // The note goes with the next run.
   await page.setInputFiles('#file', cases.get('empty_table').path);
   await page.waitForSelector(`#file-name:text-is("${cases.get('empty_table').file}")`);
