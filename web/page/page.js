@@ -129,7 +129,7 @@ function startRun(file, name) {
   ask({ type: 'name', name }, ({ name: shown }) => {
     if (runId === state.runId) ui.fileName.textContent = shown;
   });
-  ask({ type: 'list', run: runId, file, first: 0, last: firstRows(), widest: false },
+  ask({ type: 'list', run: runId, file, first: 0, last: firstRows() },
     (answer) => finishRun(runId, answer));
   state.fileName = name;
   state.reading = true;
