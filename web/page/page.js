@@ -509,10 +509,9 @@ function placeRows() {
       state.pin = { row: state.shown - 1, snap: false };
       drawRows();
       return;
-    } else {
-      state.end = from < 0 ? 0 : topAt(drawn, from);
-      top = Math.min(top, state.end);
     }
+    state.end = from < 0 ? 0 : topAt(drawn, from);
+    top = Math.min(top, state.end);
   }
   state.top = Math.max(top, 0);
   state.pin = null;
