@@ -1,8 +1,10 @@
 # Builds the consumer projects against an installed libvantrel, as its users
 # build theirs:
-#   cmake [-DINSTALL_FROM=BUILD] -DPREFIX=DIR -DOUT=DIR -P Build.cmake
+#   cmake [-DINSTALL_FROM=BUILD] [-DSANITIZE="FLAGS"] -DPREFIX=DIR -DOUT=DIR
+#         -P Build.cmake
 # With INSTALL_FROM, first installs that build tree afresh into PREFIX
-# (cmake --install). Then builds, under OUT: c-cmake/list, the C program
+# (cmake --install). SANITIZE holds the sanitizers the library was built
+# with, which its programs then need too. Then builds, under OUT: c-cmake/list, the C program
 # with find_package; c-pkg-config/list, the same with pkg-config; and
 # cpp/list-cpp, the C++ program with find_package. PREFIX may also be an
 # unpacked Debian package's /usr.
@@ -36,7 +38,8 @@ get_filename_component(pc_dir ${pc_files} DIRECTORY)
 function(build name project)
     file(REMOVE_RECURSE ${OUT}/${name})
     run(${CMAKE_COMMAND} -S ${source}/${project} -B ${OUT}/${name} -DCMAKE_BUILD_TYPE=Release
-        -DCMAKE_PREFIX_PATH=${PREFIX} ${ARGN})
+        -DCMAKE_PREFIX_PATH=${PREFIX} "-DCMAKE_C_FLAGS=${SANITIZE}" "-DCMAKE_CXX_FLAGS=${SANITIZE}"
+        "-DCMAKE_EXE_LINKER_FLAGS=${SANITIZE}" ${ARGN})
     run(${CMAKE_COMMAND} --build ${OUT}/${name})
 endfunction()
 
