@@ -174,8 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
 // folder opens, but cannot be read.
 TEST(Open, FailuresToOpenLeaveTheSystemsReason) {
     const fixture::TempDir dir;
-    vantrel_archive* archive =
-        reinterpret_cast<vantrel_archive*>(&archive);  // NOLINT: a stale value
+    // A failure leaves no stale archive behind.
+    vantrel_archive* held = nullptr;
+    ASSERT_EQ(vantrel_open_memory(kTwoBanks.data(), kTwoBanks.size(), &held), VANTREL_OK);
+    vantrel_archive* archive = held;
     errno = 0;
     EXPECT_EQ(vantrel_open_file((dir.path + "/missing.big").c_str(), &archive), VANTREL_ERROR_OPEN);
     EXPECT_EQ(errno, ENOENT);
@@ -186,6 +188,7 @@ TEST(Open, FailuresToOpenLeaveTheSystemsReason) {
     EXPECT_EQ(vantrel_open_file(dir.path.c_str(), &archive), VANTREL_ERROR_IO);
     EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(archive, nullptr);
+    vantrel_close(held);
 }
 
 // Opening reads the header and nothing more, so that a caller can show it
