@@ -682,7 +682,7 @@ test('a million banks: the table tells its real size and each row its place, and
   }
 });
 
-test('Cancel, or a new choice, ends a 20-million-bank read at once, with its worker', async () => {
+test('a 20-million-bank read shows the header at once; Cancel, or a new choice, ends it at once, with its worker', async () => {
   const path = writeEmptyBanks('twenty_million.big', 20000000);
   const sample = cases.get('sample');
   const drop = (page) => page.evaluate(async (bytes) => {
@@ -717,7 +717,16 @@ test('Cancel, or a new choice, ends a 20-million-bank read at once, with its wor
       });
       await page.setInputFiles('#file', path);
       await page.waitForSelector('#cancel', { state: 'visible' });
-      if (label === 'Cancel') await expectAccessible(page, 'reading, with Cancel');
+      if (label === 'Cancel') {
+        // The header shows as soon as it is read, while the table is still being read.
+        await page.waitForSelector('#bank-address:text-is("16")');
+        assert.equal(await page.textContent('#signature'), 'BIGB');
+        assert.equal(await page.textContent('#version'), '1');
+        assert.equal(await page.textContent('#bank-count'), '–');
+        assert.equal(await page.isVisible('#busy'), true);
+        assert.equal(await page.getAttribute('#listing', 'data-status'), null);
+        await expectAccessible(page, 'reading, with Cancel');
+      }
       await choose(page);
       if (shown) {
         await page.waitForSelector(`#file-name:text-is("${shown}")`);
