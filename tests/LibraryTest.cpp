@@ -4,17 +4,20 @@
 // memory that runs out, and the C++ header over it all.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ArchiveBuilder.h"
@@ -215,12 +218,49 @@ TEST(Open, ReadsTheHeaderAlone) {
     vantrel_close(archive);
 }
 
+// Lists bytes from a real pipe whose reader gets the first `split` bytes in
+// one read and the rest after: the writer waits until the pipe is empty
+// before it writes the rest.
+Listed listThroughPipe(const std::string& bytes, std::size_t split) {
+    std::array<int, 2> ends{};
+    if (pipe(ends.data()) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    std::thread writer([&] {
+        const auto put = [&](std::size_t from, std::size_t to) {
+            for (std::size_t done = from; done < to;) {
+                const auto wrote = write(ends[1], bytes.data() + done, to - done);
+                if (wrote <= 0) {
+                    return;
+                }
+                done += static_cast<std::size_t>(wrote);
+            }
+        };
+        put(0, split);
+        int waiting = 1;
+        for (int tries = 0; waiting > 0 && tries < 5000; ++tries) {
+            ioctl(ends[0], FIONREAD, &waiting);
+            if (waiting > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        put(split, bytes.size());
+        close(ends[1]);
+    });
+    const Listed listed =
+        listOpened([&](vantrel_archive** archive) { return vantrel_open_fd(ends[0], archive); });
+    writer.join();
+    close(ends[0]);
+    return listed;
+}
+
 // A table that starts inside the header (bank address 0, 4, 8 or 12) takes
 // its count, and maybe its first entries, from the header's own bytes. From
 // a stream, which cannot go back, the library reads them from the header it
 // holds, whatever pieces the stream hands out: after every split of the
-// header from 1 to 20 bytes, and in pieces of every size from 1 to 20, the
-// listing equals the file's.
+// header from 1 to 20 bytes, from a reader and from a real pipe, and in
+// pieces of every size from 1 to 20, the listing equals the file's.
 TEST(Streams, TableInsideTheHeaderListsAsFromAFile) {
     const fixture::TempDir dir;
     for (const std::int32_t address : {0, 4, 8, 12}) {
@@ -255,6 +295,9 @@ TEST(Streams, TableInsideTheHeaderListsAsFromAFile) {
                 EXPECT_EQ(listed.status, file.status) << address << " split " << split;
                 EXPECT_TRUE(listed.report == file.report) << address << " split " << split;
             }
+            const Listed piped = listThroughPipe(bytes, split);
+            EXPECT_EQ(piped.status, file.status) << address << " pipe split " << split;
+            EXPECT_TRUE(piped.report == file.report) << address << " pipe split " << split;
         }
     }
 }
