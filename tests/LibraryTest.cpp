@@ -185,8 +185,12 @@ TEST(Open, FailuresToOpenLeaveTheSystemsReason) {
     EXPECT_EQ(vantrel_open_file((dir.path + "/missing.big").c_str(), &archive), VANTREL_ERROR_OPEN);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(archive, nullptr);
+    // The -1 of an open that failed keeps that open's reason.
+    errno = EACCES;
     EXPECT_EQ(vantrel_open_fd(-1, &archive), VANTREL_ERROR_OPEN);
+    EXPECT_EQ(errno, EACCES);
     EXPECT_EQ(vantrel_open_fd(1000000, &archive), VANTREL_ERROR_OPEN);
+    EXPECT_EQ(errno, EBADF);
     errno = 0;
     EXPECT_EQ(vantrel_open_file(dir.path.c_str(), &archive), VANTREL_ERROR_IO);
     EXPECT_EQ(errno, EISDIR);
