@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "ConsoleWait.h"
 #include "Platform.h"
 #include "Vantrel.h"
 
@@ -30,5 +31,6 @@ int main() {
     std::replace(fileName.begin(), fileName.end(), '\n', '\0');
 
     ARCHIVE archive;
-    return inspect(FilePtr(openTypedName(fileName.data())), archive, stdout).status;
+    return waitIfLoneConsole(
+        inspect(FilePtr(openTypedName(fileName.data())), archive, stdout).status);
 }
