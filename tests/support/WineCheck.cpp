@@ -797,6 +797,11 @@ int main(int argc, char** argv) {
     // page is then 1252, and its console's 437.
     const fixture::TempDir prefix;
     setenv("WINEPREFIX", prefix.path.c_str(), 1);
+    // Wine's server makes a folder of its own in TMPDIR and leaves it behind
+    // when it ends: here TMPDIR is a folder of the check's, which goes when
+    // the check ends, with the cases' folders that the check makes in it.
+    const fixture::TempDir scratch;
+    setenv("TMPDIR", scratch.path.c_str(), 1);
     setenv("WINEDEBUG", "-all", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     const auto server = onPath("wineserver");
@@ -822,9 +827,12 @@ int main(int argc, char** argv) {
     }
 
     if (server && boot) {
-        fixture::RunOptions kill;
-        kill.args = {"-k"};
-        (void)fixture::runProgram(*server, "", kill);
+        // Ended, and then gone, before its folder is removed.
+        for (const char* what : {"-k", "-w"}) {
+            fixture::RunOptions options;
+            options.args = {what};
+            (void)fixture::runProgram(*server, "", options);
+        }
     }
     std::printf("wine check: %d cases alike, %d different\n", tally.checked - tally.failed,
                 tally.failed);
