@@ -9,11 +9,14 @@
 // name typed through a pipe opens as UTF-8 when it is UTF-8, and in the ANSI
 // code page otherwise. At a Wine console, at several code pages, a name typed
 // beyond ASCII must open, and bank names must show as their characters, their
-// control bytes as text. vantrel-list.exe must open a FILE named beyond ASCII
+// control bytes as text. Alone on its console, as when Explorer starts it,
+// EXE must say that it waits for Enter, and wait; started from cmd, it must
+// end by itself. vantrel-list.exe must open a FILE named beyond ASCII
 // and expand * and ? itself, as a POSIX shell gives the native one its
 // names. When a sample.big lies beside EXE, as in the Windows zip, EXE also
-// lists it from its own folder, as a user who unzipped it would. Exits 1 when
-// any case differs or Wine is missing.
+// lists it from its own folder, as a user who unzipped it would. Wine runs
+// with a TMPDIR of the check's own, removed at the end. Exits 1 when any case
+// differs or Wine is missing.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
