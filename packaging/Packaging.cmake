@@ -138,7 +138,8 @@ set(CPACK_VANTREL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 
 include(CPack)
 
-# The source archive, beside the packages: the tracked files of the commit
+# The source archive, beside the packages: the tracked files (but debian/,
+# which .gitattributes leaves out) of the commit
 # checked out (see SourceArchive.cmake). The package preset builds it.
 if(NOT WIN32)
     find_package(Git QUIET)
