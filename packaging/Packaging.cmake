@@ -4,9 +4,9 @@
 # vantrel-VERSION.tar.gz:
 #   cmake --workflow --preset package
 # and, cross-built for Windows, a zip of the programs (vantrel.exe and
-# vantrel-list.exe), the
-# browser page, the sample, and the README and the licence as README.txt and
-# LICENSE.txt (see PackageTree.cmake):
+# vantrel-list.exe), the browser page as vantrel-page.html, the sample, a
+# README.txt of its own, and the licence and the copyright as LICENSE.txt and
+# COPYRIGHT.txt (see PackageTree.cmake):
 #   cmake --workflow --preset windows
 # Every one is reproducible: see Reproducible.cmake. packaging/Dist.cmake gathers
 # the four into build/dist/ with their SHA256SUMS.
@@ -172,7 +172,8 @@ set(CPACK_VANTREL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 
 include(CPack)
 
-# The source archive, beside the packages: the tracked files of the commit
+# The source archive, beside the packages: the tracked files (but debian/,
+# which .gitattributes leaves out) of the commit
 # checked out (see SourceArchive.cmake). The package preset builds it.
 if(NOT WIN32)
     find_package(Git QUIET)
