@@ -7,9 +7,9 @@
 //   cmake --build build/web --target web-bench
 // Environment (set by that target): VANTREL_PAGE, VANTREL_EXE,
 // VANTREL_CHROMIUM, VANTREL_NODE_MODULES. VANTREL_BENCH_CASES picks cases
-// (comma-separated, of: million, sparse, damaged, largest; default all but
-// largest), VANTREL_BENCH_BANKS and VANTREL_BENCH_ROUNDS change the million
-// case's size and its number of rounds, VANTREL_BENCH_LOW and
+// (comma-separated, of: million, sparse, damaged, choice, largest; default
+// all but largest), VANTREL_BENCH_BANKS and VANTREL_BENCH_ROUNDS change the
+// million case's size and the rounds of it and of choice, VANTREL_BENCH_LOW and
 // VANTREL_BENCH_HIGH the counts between which the largest is sought (it
 // takes some minutes and up to 4 GiB of memory).
 import { spawnSync } from 'node:child_process';
@@ -33,7 +33,7 @@ const require = createRequire(join(env('VANTREL_NODE_MODULES'), 'index.js'));
 const { chromium } = require('playwright-core');
 const banks = Number(env('VANTREL_BENCH_BANKS', '1000000'));
 const rounds = Number(env('VANTREL_BENCH_ROUNDS', '5'));
-const chosen = new Set(env('VANTREL_BENCH_CASES', 'million,sparse,damaged').split(','));
+const chosen = new Set(env('VANTREL_BENCH_CASES', 'million,sparse,damaged,choice').split(','));
 const GiB = 2 ** 30;
 
 // A table's bytes: the count, then each bank's name, its terminator, the
@@ -140,6 +140,31 @@ async function pageRun(file, blank) {
   }
 }
 
+// A new choice during a long read, in a browser of its own: the time from
+// "Try the sample" to the sample's status, the read under way ended.
+async function choiceRun(file) {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(env('VANTREL_PAGE')).href);
+    await page.setInputFiles('#file', join(work, file));
+    await page.waitForSelector('#cancel', { state: 'visible' });
+    const time = await page.evaluate(() => new Promise((done) => {
+      const listing = document.getElementById('listing');
+      let start = 0;
+      new MutationObserver(() => {
+        if (listing.dataset.status !== undefined) done(performance.now() - start);
+      }).observe(listing, { attributes: true });
+      start = performance.now();
+      document.getElementById('sample').click();
+    }));
+    if (await page.getAttribute('#bank-count', 'data-count') !== '3') throw new Error('the sample was not listed');
+    return time;
+  } finally {
+    await browser.close();
+  }
+}
+
 function report(label, file, expectedCount) {
   return async (blank) => {
     const size = statSync(join(work, file)).size;
@@ -202,6 +227,17 @@ try {
       `console ${ms(native)}, page ${ms(listed)} (${(listed / native).toFixed(2)}x the console), ` +
       `first rows painted ${ms(median(firstRows))}, +${mib(median(memory))}`);
     unlinkSync(join(work, 'banks.big'));
+  }
+
+  if (chosen.has('choice')) {
+    const count = Buffer.alloc(4);
+    count.writeInt32LE(20000000);
+    writeSparse(join(work, 'long.big'), 20 + 22 * 20000000, [[0, header(16)], [16, count]]);
+    const times = [];
+    for (let round = 0; round < rounds; round += 1) times.push(await choiceRun('long.big'));
+    console.log(`the sample chosen during a 20,000,000-bank read, median of ${rounds} rounds: ` +
+      `listed ${ms(median(times))} after the choice`);
+    unlinkSync(join(work, 'long.big'));
   }
 
   if (chosen.has('largest')) {

@@ -16,8 +16,10 @@ if(WIN32)
 endif()
 
 set(vantrel_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/vantrel)
+# A shared library is not a program: nobody runs it.
 install(TARGETS vantrel_shared EXPORT vantrel-targets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development)
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development
+                PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(TARGETS vantrel_static EXPORT vantrel-targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES ${vantrel_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vantrel COMPONENT development)
@@ -37,5 +39,9 @@ string(REGEX REPLACE "/$" "" vantrel_pc_to_prefix "${vantrel_pc_to_prefix}")
 configure_file(cmake/vantrel.pc.in vantrel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vantrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
-install(FILES docs/library.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/libvantrel-dev
+# Each package's documents: the copyright, and the library's guide.
+set(vantrel_library_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/libvantrel${PROJECT_VERSION_MAJOR})
+set(vantrel_development_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/libvantrel-dev)
+install(FILES packaging/copyright DESTINATION ${vantrel_library_docdir} COMPONENT library)
+install(FILES packaging/copyright docs/library.md DESTINATION ${vantrel_development_docdir}
         COMPONENT development)

@@ -1,10 +1,11 @@
-# Gathers the four downloads of a release into one directory with their
+# Gathers the downloads of a release into one directory with their
 # SHA256SUMS, once both package workflows have run:
 #   cmake --workflow --preset package
 #   cmake --workflow --preset windows
 #   cmake -P packaging/Dist.cmake
-# from the top of the source tree. build/dist/ then holds the Debian package,
-# the binary tarball, the source archive, the Windows zip and SHA256SUMS,
+# from the top of the source tree. build/dist/ then holds the Debian packages
+# (vantrel, libvantrel1 and libvantrel-dev), the binary tarball, the source
+# archive, the Windows zip and SHA256SUMS,
 # which `sha256sum -c SHA256SUMS` checks there. -DDIST=DIR writes elsewhere.
 if(NOT DIST)
     set(DIST build/dist)
@@ -13,7 +14,9 @@ endif()
 # what makes it.
 set(package_dir build/package/packages)
 set(wanted
-    "${package_dir}|_amd64\\.deb$|the Debian package: cmake --workflow --preset package"
+    "${package_dir}|^vantrel_.*_amd64\\.deb$|the programs' Debian package: cmake --workflow --preset package"
+    "${package_dir}|^libvantrel[0-9]+_.*_amd64\\.deb$|the library's Debian package: cmake --workflow --preset package"
+    "${package_dir}|^libvantrel-dev_.*_amd64\\.deb$|the library's development package: cmake --workflow --preset package"
     "${package_dir}|-Linux\\.tar\\.gz$|the binary tarball: cmake --workflow --preset package"
     "${package_dir}|^vantrel-[0-9.]+\\.tar\\.gz$|the source archive: cmake --workflow --preset package, in a git checkout"
     "build/windows/packages|-win64\\.zip$|the Windows zip: cmake --workflow --preset windows")

@@ -4,9 +4,9 @@
 # vantrel-VERSION.tar.gz:
 #   cmake --workflow --preset package
 # and, cross-built for Windows, a zip of the programs (vantrel.exe and
-# vantrel-list.exe), the
-# browser page, the sample, and the README and the licence as README.txt and
-# LICENSE.txt (see PackageTree.cmake):
+# vantrel-list.exe), the browser page as vantrel-page.html, the sample, a
+# README.txt of its own, and the licence and the copyright as LICENSE.txt and
+# COPYRIGHT.txt (see PackageTree.cmake):
 #   cmake --workflow --preset windows
 # Every one is reproducible: see Reproducible.cmake. packaging/Dist.cmake gathers
 # the four into build/dist/ with their SHA256SUMS.
@@ -22,7 +22,10 @@ set(VANTREL_MAINTAINER "Vantrel local build <maintainer-not-set@vantrel.invalid>
 set(CPACK_PACKAGE_NAME vantrel)
 set(CPACK_PACKAGE_VENDOR "the Vantrel authors")
 set(CPACK_PACKAGE_CONTACT "${VANTREL_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Each Debian package's description begins with its own summary (below).
+# cpack puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before each, unless it is
+# cpack's own default, which it then leaves out.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 # Debian wants the extended description's lines under 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
     "Vantrel asks for the name of one archive file, checks that it is a BIGB
@@ -38,17 +41,48 @@ else()
     set(CPACK_GENERATOR DEB TGZ)
 endif()
 
-# The Debian package installs under /usr; the tarball unpacks to
-# vantrel-VERSION-Linux/ with bin/, share/man/ and share/doc/ inside.
+# The Debian packages install under /usr; the tarball unpacks to
+# vantrel-VERSION-Linux/ with bin/, lib/, include/, share/man/ and share/doc/
+# inside. What is installed falls in parts (CMakeLists.txt and
+# cmake/Library.cmake): each is a Debian package of its own, and the tarball
+# and the zip hold them all.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+set(CPACK_COMPONENTS_ALL programs library development)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VANTREL_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS)
-    # Nothing for the static build; the C and C++ runtimes for a shared one.
+    # The C and C++ runtimes for whatever is linked with them: the shared
+    # library, and a shared build's programs; nothing for static programs.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
+
+# vantrel: the programs, their manual pages, the page and the sample.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME vantrel)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PROGRAMS_DESCRIPTION "${PROJECT_DESCRIPTION}\n${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)  # for the shared library alone
+# libvantrel1: the shared library, with its shlibs file for the packages
+# built against it.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libvantrel${PROJECT_VERSION_MAJOR})
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_LIBRARY_DESCRIPTION
+    "Library that reads BIGB archives
+libvantrel reads the header and the bank table of BIGB archives from a file,
+a descriptor, memory or the caller's own read function, and gives their
+records, the console's report and JSON through a small C API.")
+# libvantrel-dev: what a program built against the library needs.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libvantrel-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "libvantrel${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+    "Library that reads BIGB archives (development files)
+The headers of libvantrel's C API and of its C++ header over it, the static
+library, the CMake package, the pkg-config file and the library's guide.")
 
 # The Debian package's Built-Using field: the source packages, with their
 # versions, of the static libraries that a fully static program takes in: the
@@ -138,7 +172,8 @@ set(CPACK_VANTREL_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 
 include(CPack)
 
-# The source archive, beside the packages: the tracked files of the commit
+# The source archive, beside the packages: the tracked files (but debian/,
+# which .gitattributes leaves out) of the commit
 # checked out (see SourceArchive.cmake). The package preset builds it.
 if(NOT WIN32)
     find_package(Git QUIET)

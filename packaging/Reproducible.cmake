@@ -8,9 +8,11 @@
 #   - the .deb's Installed-Size: cpack adds up the sizes of the directories
 #     too, which differ from one file system to another (4096 bytes each on
 #     ext4, a few dozen on tmpfs). It is counted again from the files, as
-#     dpkg-gencontrol counts it: each file's size in KiB, rounded up, and 1
-#     for each directory. The control file also gets the Built-Using field
-#     (CPACK_VANTREL_BUILT_USING), which cpack cannot write;
+#     dpkg-gencontrol counts it: each file's size in KiB, rounded up (a
+#     link's is the length of what it names), and 1 for each directory. The
+#     programs' control file also gets the Built-Using field
+#     (CPACK_VANTREL_BUILT_USING), which cpack cannot write, and the
+#     library's the ldconfig trigger in place of cpack's scripts;
 #   - the .tar.gz and the .zip: cpack writes their entries in the order the
 #     file system lists them. They are written again with the entries sorted,
 #     owned by root, dated at SOURCE_DATE_EPOCH, and with no other time or
@@ -75,7 +77,12 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
             if(entry MATCHES "^DEBIAN(/|$)")
                 continue()
             endif()
-            if(IS_DIRECTORY "${work}/${entry}" AND NOT IS_SYMLINK "${work}/${entry}")
+            if(IS_SYMLINK "${work}/${entry}")
+                # A link takes the size of what it names.
+                file(READ_SYMLINK "${work}/${entry}" target)
+                string(LENGTH "${target}" bytes)
+                math(EXPR kib "${kib} + (${bytes} + 1023) / 1024")
+            elseif(IS_DIRECTORY "${work}/${entry}")
                 math(EXPR kib "${kib} + 1")
             else()
                 file(SIZE "${work}/${entry}" bytes)
@@ -84,7 +91,14 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         endforeach()
         file(READ "${work}/DEBIAN/control" control)
         string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
-        if(CPACK_VANTREL_BUILT_USING)
+        # The library's package updates the loader's cache through libc's
+        # trigger, as dh_makeshlibs has it, not by scripts that run ldconfig.
+        if(EXISTS "${work}/DEBIAN/shlibs")
+            file(REMOVE "${work}/DEBIAN/postinst" "${work}/DEBIAN/postrm")
+            file(WRITE "${work}/DEBIAN/triggers" "activate-noawait ldconfig\n")
+        endif()
+        # Only the programs are linked statically.
+        if(CPACK_VANTREL_BUILT_USING AND IS_DIRECTORY "${work}/usr/bin")
             # In cpack's order, by name.
             string(REGEX REPLACE "\nDescription: " "\nBuilt-Using: ${CPACK_VANTREL_BUILT_USING}\nDescription: "
                    control "${control}")

@@ -135,8 +135,7 @@ void printBlock(const BNKHEAD& header, ListingBuffer& listing) {
     makeRoom(block, kBankBlockCapacity);
     putText(block, texts.information);
     putText(block, texts.name);
-    if (listing.nameForm == VANTREL_NAMES_SCREEN_UTF8 ||
-        listing.nameForm == VANTREL_NAMES_SCREEN_BYTES) {
+    if (listing.onScreen) {
         putOnScreen(listing, header.bnkName);
     } else {
         putText(block, header.bnkName);
@@ -150,6 +149,21 @@ void printBlock(const BNKHEAD& header, ListingBuffer& listing) {
     putText(block, texts.blockSize);
     putNumber(block, header.blockSize);
     putText(block, texts.lineEnd);
+}
+
+// Every bank's block of table, each record copied whole into the bank list
+// first; stops at the first write that fails.
+template <const ReportTexts& texts>
+void listBanks(std::span<const BNKHEAD> table, ListingBuffer& listing) {
+    std::vector<BANK> banks;
+    banks.reserve(table.size());
+    for (const BNKHEAD& record : table) {
+        banks.push_back(BANK{record, nullptr});
+        printBlock<texts>(banks.back().header, listing);
+        if (listing.block.failed) {
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -207,21 +221,23 @@ std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t>
 
 bool getBank(std::span<const BNKHEAD> table, bool withTrace, const Sink& out,
              vantrel_name_form form) {
-    ListingBuffer listing{openTextBlock(out), form};
+    ListingBuffer listing = listingBuffer(out, form);
     if (withTrace) {
         putText(listing.block, textsFor(form).trace);
     }
-    std::vector<BANK> banks;
-    banks.reserve(table.size());
-    for (const BNKHEAD& record : table) {
-        banks.push_back(BANK{record, nullptr});
-        printBankHeader(banks.back().header, listing);
-        if (listing.block.failed) {
-            break;
-        }
+    // The line ends are chosen once for the whole listing.
+    if (form == VANTREL_NAMES_STORED_CRLF) {
+        listBanks<kCrLfTexts>(table, listing);
+    } else {
+        listBanks<kLfTexts>(table, listing);
     }
     flushText(listing.block);
     return !listing.block.failed;
+}
+
+ListingBuffer listingBuffer(const Sink& out, vantrel_name_form form) {
+    return ListingBuffer{openTextBlock(out), form,
+                         form == VANTREL_NAMES_SCREEN_UTF8 || form == VANTREL_NAMES_SCREEN_BYTES};
 }
 
 void printBankHeader(const BNKHEAD& header, ListingBuffer& listing) {

@@ -11,11 +11,12 @@ set(VANTREL_CORE_SOURCES
     FileSource.cpp)
 list(TRANSFORM VANTREL_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 
-# What the programs add of their own for their host: the console, the
-# locale's rule for names, the command line and the opening of names. The
+# What the programs add of their own for their host: the console (and, on
+# Windows, its window's end), the locale's rule for names, the command line
+# and the opening of names. The
 # Windows halves stand in files of their own.
-set(VANTREL_HOST_SOURCES programs/Console.cpp programs/Locale.cpp programs/CommandLine.cpp
-                         programs/Files.cpp)
+set(VANTREL_HOST_SOURCES programs/Console.cpp programs/ConsoleWait.cpp programs/Locale.cpp
+                         programs/CommandLine.cpp programs/Files.cpp)
 if(WIN32)
     list(APPEND VANTREL_HOST_SOURCES programs/ConsoleWindows.cpp programs/CommandLineWindows.cpp
                                      programs/WideText.cpp)

@@ -58,14 +58,6 @@ bool rewindIntoHeader(ArchiveStream& input, std::int64_t offset) {
 
 }  // namespace
 
-std::span<const std::uint8_t> peekBytes(const ArchiveStream& input) {
-    return {input.window + input.next, input.filled - input.next};
-}
-
-void skipBytes(ArchiveStream& input, std::size_t count) {
-    input.next += count;
-}
-
 ArchiveStream openBig(const Source& source, std::span<std::uint8_t> buf) {
     ArchiveStream input;
     input.source = source;

@@ -76,9 +76,14 @@ std::optional<std::size_t> fReadS(ArchiveStream& input, std::span<char> str, std
 bool readBytes(ArchiveStream& input, std::span<std::uint8_t> dst);
 
 // The bytes read ahead and not yet consumed, so that a caller can decode them
-// where they stand; skipBytes consumes count of them.
-std::span<const std::uint8_t> peekBytes(const ArchiveStream& input);
-void skipBytes(ArchiveStream& input, std::size_t count);
+// where they stand; skipBytes consumes count of them. Both stand here, to be
+// inlined: the table's reader calls them for every entry.
+inline std::span<const std::uint8_t> peekBytes(const ArchiveStream& input) {
+    return {input.window + input.next, input.filled - input.next};
+}
+inline void skipBytes(ArchiveStream& input, std::size_t count) {
+    input.next += count;
+}
 
 // Positions the stream at offset bytes from the start of the source. Returns
 // false when the stream cannot be positioned there.

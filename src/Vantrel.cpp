@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "programs/Console.h"
+#include "programs/ConsoleWait.h"
 #include "programs/Files.h"
 #include "vantrel/vantrel.h"
 
@@ -94,5 +95,6 @@ int main(int argc, char** argv) {
     std::fputc('\n', stdout);
     std::replace(fileName.begin(), fileName.end(), '\n', '\0');
 
-    return unpack(fileName.data());
+    // Started from Explorer, the console's window would close at once.
+    return waitIfLoneConsole(unpack(fileName.data()));
 }

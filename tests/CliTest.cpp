@@ -596,6 +596,43 @@ TEST(Cli, ShippedSampleIsWhatTheBuilderMakes) {
               fixture::buildArchive(fixture::sampleSpec()));
 }
 
+struct ArgumentCase {
+    std::vector<std::string> args;
+    std::string out;  // all of standard output; empty: the dialogue, as with no argument
+};
+
+// Of its arguments, the dialogue answers --help and --version, and ignores
+// every other, as it always has.
+TEST(Cli, AnswersHelpAndVersionAndIgnoresOtherArguments) {
+    const std::string usage = "Usage: vantrel\n";
+    for (const auto& c :
+         {ArgumentCase{{"--version"}, "vantrel " VANTREL_VERSION "\n"},
+          ArgumentCase{{"a.big", "--version", "--help"}, "vantrel " VANTREL_VERSION "\n"},
+          ArgumentCase{{"--help"}, usage}, ArgumentCase{{"-h"}, ""},
+          ArgumentCase{{"--versions"}, ""}, ArgumentCase{{"a.big"}, ""}}) {
+        const fixture::TempDir dir;
+        fixture::writeFile(dir.path + "/a.big", emptyArchive());
+        fixture::RunOptions options;
+        options.workDir = dir.path;
+        options.args = c.args;
+        const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
+        EXPECT_EQ(result.status, 0) << c.args.front();
+        if (c.out.empty()) {
+            EXPECT_EQ(result.out, kPrompt + kEmptyListing) << c.args.front();
+        } else if (c.out == usage) {
+            EXPECT_TRUE(result.out.starts_with(usage)) << result.out;
+            EXPECT_NE(result.out.find("--version"), std::string::npos) << result.out;
+        } else {
+            EXPECT_EQ(result.out, c.out);
+        }
+        // An answer that cannot be written is no success.
+        options.stdoutPath = "/dev/full";
+        if (!c.out.empty()) {
+            EXPECT_EQ(fixture::runProgram(VANTREL_EXE, "", options).status, 1) << c.args.front();
+        }
+    }
+}
+
 TEST(Cli, UnwritableOutputIsNotSuccess) {
     // A short report fails only at the last flush; a long one while listing.
     for (const auto& bytes : {emptyArchive(), fixture::buildArchive(manyBanks(3000, 50, 50))}) {

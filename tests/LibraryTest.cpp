@@ -4,17 +4,20 @@
 // memory that runs out, and the C++ header over it all.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ArchiveBuilder.h"
@@ -174,18 +177,25 @@ INSTANTIATE_TEST_SUITE_P(
 // folder opens, but cannot be read.
 TEST(Open, FailuresToOpenLeaveTheSystemsReason) {
     const fixture::TempDir dir;
-    vantrel_archive* archive =
-        reinterpret_cast<vantrel_archive*>(&archive);  // NOLINT: a stale value
+    // A failure leaves no stale archive behind.
+    vantrel_archive* held = nullptr;
+    ASSERT_EQ(vantrel_open_memory(kTwoBanks.data(), kTwoBanks.size(), &held), VANTREL_OK);
+    vantrel_archive* archive = held;
     errno = 0;
     EXPECT_EQ(vantrel_open_file((dir.path + "/missing.big").c_str(), &archive), VANTREL_ERROR_OPEN);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(archive, nullptr);
+    // The -1 of an open that failed keeps that open's reason.
+    errno = EACCES;
     EXPECT_EQ(vantrel_open_fd(-1, &archive), VANTREL_ERROR_OPEN);
+    EXPECT_EQ(errno, EACCES);
     EXPECT_EQ(vantrel_open_fd(1000000, &archive), VANTREL_ERROR_OPEN);
+    EXPECT_EQ(errno, EBADF);
     errno = 0;
     EXPECT_EQ(vantrel_open_file(dir.path.c_str(), &archive), VANTREL_ERROR_IO);
     EXPECT_EQ(errno, EISDIR);
     EXPECT_EQ(archive, nullptr);
+    vantrel_close(held);
 }
 
 // Opening reads the header and nothing more, so that a caller can show it
@@ -212,12 +222,49 @@ TEST(Open, ReadsTheHeaderAlone) {
     vantrel_close(archive);
 }
 
+// Lists bytes from a real pipe whose reader gets the first `split` bytes in
+// one read and the rest after: the writer waits until the pipe is empty
+// before it writes the rest.
+Listed listThroughPipe(const std::string& bytes, std::size_t split) {
+    std::array<int, 2> ends{};
+    if (pipe(ends.data()) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    std::thread writer([&] {
+        const auto put = [&](std::size_t from, std::size_t to) {
+            for (std::size_t done = from; done < to;) {
+                const auto wrote = write(ends[1], bytes.data() + done, to - done);
+                if (wrote <= 0) {
+                    return;
+                }
+                done += static_cast<std::size_t>(wrote);
+            }
+        };
+        put(0, split);
+        int waiting = 1;
+        for (int tries = 0; waiting > 0 && tries < 5000; ++tries) {
+            ioctl(ends[0], FIONREAD, &waiting);
+            if (waiting > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        put(split, bytes.size());
+        close(ends[1]);
+    });
+    const Listed listed =
+        listOpened([&](vantrel_archive** archive) { return vantrel_open_fd(ends[0], archive); });
+    writer.join();
+    close(ends[0]);
+    return listed;
+}
+
 // A table that starts inside the header (bank address 0, 4, 8 or 12) takes
 // its count, and maybe its first entries, from the header's own bytes. From
 // a stream, which cannot go back, the library reads them from the header it
 // holds, whatever pieces the stream hands out: after every split of the
-// header from 1 to 20 bytes, and in pieces of every size from 1 to 20, the
-// listing equals the file's.
+// header from 1 to 20 bytes, from a reader and from a real pipe, and in
+// pieces of every size from 1 to 20, the listing equals the file's.
 TEST(Streams, TableInsideTheHeaderListsAsFromAFile) {
     const fixture::TempDir dir;
     for (const std::int32_t address : {0, 4, 8, 12}) {
@@ -252,6 +299,9 @@ TEST(Streams, TableInsideTheHeaderListsAsFromAFile) {
                 EXPECT_EQ(listed.status, file.status) << address << " split " << split;
                 EXPECT_TRUE(listed.report == file.report) << address << " split " << split;
             }
+            const Listed piped = listThroughPipe(bytes, split);
+            EXPECT_EQ(piped.status, file.status) << address << " pipe split " << split;
+            EXPECT_TRUE(piped.report == file.report) << address << " pipe split " << split;
         }
     }
 }
@@ -549,6 +599,7 @@ TEST(Arguments, NullPointersAreRefused) {
 #endif
 #endif
 
+#ifndef VANTREL_UNDER_ASAN
 // The bytes of address space this process has taken.
 std::uint64_t addressSpace() {
     std::ifstream statm("/proc/self/statm");
@@ -577,6 +628,7 @@ vantrel_status inLittleMemory(const std::function<void()>& ready,
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 100) << "the child failed";
     return static_cast<vantrel_status>(WIFEXITED(status) ? WEXITSTATUS(status) : 0);
 }
+#endif
 
 // Memory that runs out is the out-of-memory status, from whichever call ran
 // out: reading a table, or writing a listing (whose bank list it needs), and

@@ -126,9 +126,11 @@ VANTREL_API vantrel_status vantrel_open_file(const char* path, vantrel_archive**
  * and must stay open until the archive is closed. The archive starts where
  * the descriptor stands, and its offsets count from there. A descriptor that
  * cannot be positioned (a pipe, a terminal) is read forward; one that is
- * non-blocking is waited on when it has nothing for a moment. On Windows the
- * descriptor is one of the C runtime the library was built with. A host
- * without descriptors (WebAssembly) gives VANTREL_ERROR_OPEN. */
+ * non-blocking is waited on when it has nothing for a moment. A value that is
+ * no open descriptor (the -1 of a failed open, say) is VANTREL_ERROR_OPEN,
+ * with errno as the caller's open left it. On Windows the descriptor is one
+ * of the C runtime the library was built with, and is switched to binary
+ * mode. A host without descriptors (WebAssembly) gives VANTREL_ERROR_OPEN. */
 VANTREL_API vantrel_status vantrel_open_fd(int fd, vantrel_archive** archive);
 
 /* Opens size bytes at data, which are not copied: they must stay unchanged

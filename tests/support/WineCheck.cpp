@@ -9,11 +9,14 @@
 // name typed through a pipe opens as UTF-8 when it is UTF-8, and in the ANSI
 // code page otherwise. At a Wine console, at several code pages, a name typed
 // beyond ASCII must open, and bank names must show as their characters, their
-// control bytes as text. vantrel-list.exe must open a FILE named beyond ASCII
+// control bytes as text. Alone on its console, as when Explorer starts it,
+// EXE must say that it waits for Enter, and wait; started from cmd, it must
+// end by itself. vantrel-list.exe must open a FILE named beyond ASCII
 // and expand * and ? itself, as a POSIX shell gives the native one its
 // names. When a sample.big lies beside EXE, as in the Windows zip, EXE also
-// lists it from its own folder, as a user who unzipped it would. Exits 1 when
-// any case differs or Wine is missing.
+// lists it from its own folder, as a user who unzipped it would. Wine runs
+// with a TMPDIR of the check's own, removed at the end. Exits 1 when any case
+// differs or Wine is missing.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -471,11 +474,18 @@ struct ConsoleRun {
     int status = -1;
 };
 
+// What is typed at the console once the screen shows a text (without spaces
+// or line breaks, as screenText gives it).
+struct Answer {
+    std::string shown;
+    std::string typed;
+};
+
 // Runs Wine with args on a fresh pseudo-terminal, which Wine turns into a
-// Windows console, and, when `typed` is given, types it (as UTF-8, the
-// terminal's encoding) once the prompt shows. Gives up after a deadline.
+// Windows console, and types each answer in turn (as UTF-8, the terminal's
+// encoding) once the screen shows its text. Gives up after a deadline.
 ConsoleRun runAtConsole(const std::string& wine, const std::vector<std::string>& args,
-                        const std::string& dir, const std::optional<std::string>& typed) {
+                        const std::string& dir, const std::vector<Answer>& answers) {
     using Clock = std::chrono::steady_clock;
     ConsoleRun run;
     fixture::TerminalOptions options;
@@ -492,14 +502,17 @@ ConsoleRun runAtConsole(const std::string& wine, const std::vector<std::string>&
     const int master = program.terminal;
     const pid_t child = program.pid;
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    bool typedYet = !typed;
+    std::size_t answered = 0;
     bool exited = false;
     int wstatus = 0;
     std::array<char, 4096> chunk{};
     while (Clock::now() < deadline) {
-        if (!typedYet && screenText(run.screen).find("filename:") != std::string::npos) {
-            const std::string line = *typed + "\r";
-            typedYet = write(master, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        if (answered < answers.size() &&
+            screenText(run.screen).find(answers[answered].shown) != std::string::npos) {
+            const std::string& line = answers[answered].typed;
+            answered += write(master, line.data(), line.size()) == static_cast<ssize_t>(line.size())
+                            ? 1
+                            : 0;
         }
         pollfd ready{master, POLLIN, 0};
         if (poll(&ready, 1, 50) > 0) {
@@ -533,7 +546,12 @@ struct ConsoleCase {
     std::vector<std::string> wanted;   // texts the screen must show (no spaces)
     int status = 0;
     std::vector<std::string> then;  // a command that cmd runs in the console after the program
+    bool fromCmd = false;           // started by cmd, even with no code page or command to run
 };
+
+// What vantrel.exe shows, and then waits for Enter, when it is the only
+// process on its console, as when Explorer starts it.
+const std::string kWaitLine = "PressEntertoclosethiswindow.";
 
 Verdict atConsole(const Programs& programs, const ConsoleCase& c) {
     const fixture::TempDir dir;
@@ -541,7 +559,7 @@ Verdict atConsole(const Programs& programs, const ConsoleCase& c) {
     std::vector<std::string> args = {c.list ? programs.listExe : programs.exe};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::vector<std::string> wanted = c.wanted;
-    if (!c.codePage.empty() || !c.then.empty()) {
+    if (!c.codePage.empty() || !c.then.empty() || c.fromCmd) {
         args[0] = windowsPath(args[0]);
         if (!c.then.empty()) {
             args.emplace_back("&");
@@ -555,7 +573,22 @@ Verdict atConsole(const Programs& programs, const ConsoleCase& c) {
         }
         args.insert(args.begin(), {"cmd", "/c"});
     }
-    const auto run = runAtConsole(programs.wine, args, dir.path, c.typed);
+    // Started by Wine alone, vantrel.exe is the only process on its console,
+    // as when Explorer starts it: after the listing it must say that it waits
+    // for Enter, and wait. That it is reading the console then shows in the
+    // echo of a key typed before Enter. Started from cmd, whose console it
+    // shares, it must end by itself, without that line.
+    const bool alone = !c.list && args[0] != "cmd";
+    std::vector<Answer> answers;
+    if (c.typed) {
+        answers.push_back({"filename:", *c.typed + "\r"});
+    }
+    if (alone) {
+        answers.push_back({kWaitLine, "x"});
+        answers.push_back({kWaitLine + "x", "\r"});
+        wanted.push_back(kWaitLine + "x");
+    }
+    const auto run = runAtConsole(programs.wine, args, dir.path, answers);
     const auto text = screenText(run.screen);
     Verdict verdict;
     verdict.ok = run.status == c.status;
@@ -565,7 +598,11 @@ Verdict atConsole(const Programs& programs, const ConsoleCase& c) {
             verdict.detail += "     wanted \"" + want + "\" on the screen\n";
         }
     }
-    verdict.note = "status " + std::to_string(run.status);
+    if (!alone && text.find(kWaitLine) != std::string::npos) {
+        verdict.ok = false;
+        verdict.detail += "     waited for Enter, not alone on its console\n";
+    }
+    verdict.note = "status " + std::to_string(run.status) + (alone ? ", alone on its console" : "");
     verdict.detail += "     the screen showed: " + text.substr(0, 400) + "\n";
     return verdict;
 }
@@ -594,6 +631,19 @@ std::vector<ConsoleCase> consoleCases() {
         all.push_back(typedAt("console_japanese_at_" + at, kJapanese, page, kJapanese));
     }
     all.push_back(typedAt("console_cafe_at_code_page_932", kCafe, "932", kCafe));
+    // Alone on its console, vantrel.exe waits after a message too, on a line
+    // of its own; from cmd, after a listing or a message, it never waits.
+    ConsoleCase missing = typedAt("console_alone_message_then_wait", "a.big", "", "nothing.big");
+    missing.wanted = {"IOError:Wrongfilename?" + kWaitLine};
+    missing.status = 1;
+    all.push_back(missing);
+    ConsoleCase fromCmd = typedAt("console_from_cmd_listing_no_wait", "a.big", "", "a.big");
+    fromCmd.fromCmd = true;
+    all.push_back(fromCmd);
+    missing.label = "console_from_cmd_message_no_wait";
+    missing.fromCmd = true;
+    missing.wanted = {"IOError:Wrongfilename?"};
+    all.push_back(missing);
     all.push_back(typedAt("console_emoji", kEmoji, "", kEmoji));
     // 28 bytes of UTF-8 are taken, as a UTF-8 terminal gives them natively,
     // whatever the console's code page counts.
@@ -750,6 +800,11 @@ int main(int argc, char** argv) {
     // page is then 1252, and its console's 437.
     const fixture::TempDir prefix;
     setenv("WINEPREFIX", prefix.path.c_str(), 1);
+    // Wine's server makes a folder of its own in TMPDIR and leaves it behind
+    // when it ends: here TMPDIR is a folder of the check's, which goes when
+    // the check ends, with the cases' folders that the check makes in it.
+    const fixture::TempDir scratch;
+    setenv("TMPDIR", scratch.path.c_str(), 1);
     setenv("WINEDEBUG", "-all", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     const auto server = onPath("wineserver");
@@ -775,9 +830,12 @@ int main(int argc, char** argv) {
     }
 
     if (server && boot) {
-        fixture::RunOptions kill;
-        kill.args = {"-k"};
-        (void)fixture::runProgram(*server, "", kill);
+        // Ended, and then gone, before its folder is removed.
+        for (const char* what : {"-k", "-w"}) {
+            fixture::RunOptions options;
+            options.args = {what};
+            (void)fixture::runProgram(*server, "", options);
+        }
     }
     std::printf("wine check: %d cases alike, %d different\n", tally.checked - tally.failed,
                 tally.failed);

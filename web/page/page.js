@@ -2,6 +2,8 @@
 // the header values, the table of banks (only the rows on screen are drawn)
 // and the listing as the console prints it. The worker reads the file by
 // position and keeps the reader's records; the page asks it for what it shows.
+// A new choice, or Cancel, ends a read under way at once: the page ends that
+// worker and starts another.
 // The page script puts the shipped sample (SAMPLE_BASE64) before this module.
 /* global SAMPLE_BASE64 */
 
@@ -10,41 +12,89 @@ const TEXT_LIMIT = 1024 * 1024; // characters of the listing shown in full
 // Of a longer listing, the part shown: laying out a whole mebibyte of text
 // holds up the page's next frame for a third of a second.
 const PART_SHOWN = 64 * 1024;
+// The longest listing Copy puts on the clipboard, in characters. Chromium
+// takes text up to the longest string it can hold (512 MiB) whole, but holds
+// up the page for about 4 ms a MiB while it does: past this, the page would
+// stop answering for longer than a person waits, and Download listing saves
+// the listing instead.
+const CLIPBOARD_LIMIT = 16 * 1024 * 1024;
 const AROUND = 4; // rows drawn beyond the view on each side
-const PHONE = matchMedia('(max-width: 40rem)');
+const LEAST_ROW = 28; // pixels: no row is lower than one line of the table
+const CARDS = matchMedia('(max-width: 50rem)'); // each bank a card, not a row of columns
 
 const $ = (id) => document.getElementById(id);
 const ui = {
-  file: $('file'), sample: $('sample'), notice: $('notice'), busy: $('busy'), error: $('error'),
-  errorTitle: $('error-title'), errorText: $('error-text'), summary: $('summary'),
-  fileName: $('file-name'), fileSize: $('file-size'), signature: $('signature'), version: $('version'),
-  bankAddress: $('bank-address'), unknown: $('unknown'), bankCount: $('bank-count'), banks: $('banks'),
-  filter: $('filter'), shown: $('shown'), rows: $('rows'), space: $('rows-space'), view: $('rows-view'),
-  text: $('text'), listing: $('listing'), note: $('listing-note'), copy: $('copy-listing'),
+  file: $('file'), sample: $('sample'), notice: $('notice'), announce: $('announce'), busy: $('busy'),
+  cancel: $('cancel'), error: $('error'), errorTitle: $('error-title'), errorText: $('error-text'),
+  errorDetail: $('error-detail'), summary: $('summary'), fileName: $('file-name'), fileSize: $('file-size'),
+  signature: $('signature'), version: $('version'), bankAddress: $('bank-address'), unknown: $('unknown'),
+  bankCount: $('bank-count'), banks: $('banks'), filter: $('filter'), shown: $('shown'), table: $('table'),
+  rows: $('rows'), space: $('rows-space'), view: $('rows-view'), noRows: $('no-rows'), text: $('text'),
+  listing: $('listing'), note: $('listing-note'), copy: $('copy-listing'), copyNote: $('copy-note'),
   copied: $('copied'), download: $('download-listing'), drop: $('drop'),
 };
-
-// A module worker from a data: address: opened from disk, the page's origin
-// is opaque, and Chromium starts no module worker from its blob: addresses.
-const worker = new Worker(`data:text/javascript;charset=utf-8,${encodeURIComponent($('worker-source').textContent)}`,
-  { type: 'module' });
+const filterTools = ui.filter.parentElement;
 
 // What the page shows now. A run is one archive read; an order is one sort
 // and filter of its banks; each question to the worker has its own number.
 const state = {
   runId: 0, orderId: 0, question: 0, rowsQuestion: 0, fileName: '',
-  listed: false, count: 0, shown: 0,
-  key: 'order', descending: false,
+  reading: false, listed: false, count: 0, shown: 0,
+  key: 'order', descending: false, filter: '', // the order shown
+  asked: { key: 'order', descending: false }, // the order last asked for
+  text: null, // the whole listing as the text view shows it, when the page holds all of it
+  copying: false,
   report: null, // the run's whole report, a promise of a Blob, once asked for
   downloadUrl: null,
-  topPx: 0, // where the view begins, in pixels of all the rows
+  // The view: row floor(top) at its top, less that fraction of the row's
+  // height above it. A pin puts a row's bottom at the view's bottom instead,
+  // once that row is drawn and measured (snap: then the top row whole).
+  top: 0, pin: null,
+  end: null, // the top at which the last row's bottom meets the view's, once measured
+  average: LEAST_ROW, // a row's height, as measured in the layout, for the scroll bar
+  newLayout: true, // the next rows drawn give the average
+  width: -1, // the rows' width when they were measured
+  space: 0, // the rows' height in the scroll bar's pixels
   ownScroll: -1, // the scroll position the page set itself
-  drawn: null, // the first and last rows drawn, and their order
-  widest: 0, // the widest name of the table, in columns, for the phone's cards
+  syncScroll: false, // the page moved the view: the scroll bar follows
+  drawn: null, // the rows drawn: first and last (not included), order, and where each stands
 };
 
+// A module worker from a data: address: opened from disk, the page's origin
+// is opaque, and Chromium starts no module worker from its blob: addresses.
+const workerUrl = `data:text/javascript;charset=utf-8,${encodeURIComponent($('worker-source').textContent)}`;
+let worker = null;
 const answers = new Map(); // question number: what to do with the answer
 const headers = new Map(); // a list's question number: what to do with the header, before the answer
+
+function startWorker() {
+  const started = new Worker(workerUrl, { type: 'module' });
+  started.onmessage = ({ data }) => {
+    if (data.type === 'header') {
+      headers.get(data.id)?.(data);
+      return;
+    }
+    const then = answers.get(data.id);
+    answers.delete(data.id);
+    headers.delete(data.id);
+    then?.(data);
+  };
+  started.onerror = (event) => {
+    event.preventDefault();
+    if (started === worker) workerStopped();
+  };
+  worker = started;
+}
+
+// Ends whatever the worker is doing (a read, a sort, a report) and the
+// records it holds, and starts another in its place.
+function restartWorker() {
+  worker.terminate();
+  answers.clear();
+  headers.clear();
+  startWorker();
+}
+
 function ask(question, then, onHeader) {
   state.question += 1;
   answers.set(state.question, then);
@@ -52,6 +102,8 @@ function ask(question, then, onHeader) {
   worker.postMessage({ ...question, id: state.question });
   return state.question;
 }
+
+const banksText = (count) => `${count.toLocaleString('en')} ${count === 1 ? 'bank' : 'banks'}`;
 
 function sizeText(bytes) {
   const units = ['bytes', 'KiB', 'MiB', 'GiB', 'TiB'];
@@ -65,26 +117,36 @@ function sizeText(bytes) {
   return unit === 0 ? exact : `${value.toFixed(1)} ${units[unit]} (${exact})`;
 }
 
-function rowHeight() {
-  return parseFloat(getComputedStyle(ui.rows).getPropertyValue('--row-height')) || 28;
+// Rows enough to fill the rows' box at the most it takes of the screen,
+// and a few more: the first rows of an order come with it, whole.
+function firstRows() {
+  const probe = document.createElement('div');
+  probe.className = 'probe';
+  document.body.append(probe);
+  const most = probe.getBoundingClientRect().height;
+  probe.remove();
+  return Math.ceil(most / LEAST_ROW) + 1 + AROUND;
 }
-const viewRows = () => Math.max(Math.floor(ui.rows.clientHeight / rowHeight()), 1);
 
 function startRun(file, name) {
+  // A read, sort or report under way for an earlier choice ends here.
+  if (answers.size > 0) restartWorker();
   state.runId += 1;
   state.orderId += 1; // an order asked for the last archive no longer applies
   const runId = state.runId;
   ask({ type: 'name', name }, ({ name: shown }) => {
     if (runId === state.runId) ui.fileName.textContent = shown;
   });
-  ask({ type: 'list', run: runId, file, first: 0, last: viewRows() + 2 * AROUND, widest: PHONE.matches },
+  ask({ type: 'list', run: runId, file, first: 0, last: firstRows() },
     (answer) => finishRun(runId, answer), ({ header }) => {
       if (runId === state.runId) showHeader(header);
     });
   state.fileName = name;
+  state.reading = true;
   state.listed = false;
   state.count = 0;
   state.shown = 0;
+  state.text = null;
   state.report = null;
   state.drawn = null;
   if (state.downloadUrl) URL.revokeObjectURL(state.downloadUrl);
@@ -92,30 +154,78 @@ function startRun(file, name) {
   ui.copied.textContent = '';
   ui.listing.removeAttribute('data-status');
   ui.listing.textContent = '';
-  ui.error.hidden = true;
-  ui.error.removeAttribute('data-kind');
+  hideError();
   ui.banks.hidden = true;
   ui.text.hidden = true;
   ui.summary.hidden = false;
   ui.fileName.textContent = '';
   ui.fileSize.textContent = sizeText(file.size);
+  clearHeader();
+  ui.busy.hidden = false;
+  ui.announce.textContent = 'Reading the archive…';
+  document.body.setAttribute('aria-busy', 'true');
+}
+
+function clearHeader() {
   for (const field of [ui.signature, ui.version, ui.bankAddress, ui.unknown, ui.bankCount]) {
     field.textContent = '–';
   }
   delete ui.bankCount.dataset.count;
-  ui.busy.hidden = false;
-  document.body.setAttribute('aria-busy', 'true');
 }
 
-function showError(kind, title, text) {
+function endBusy() {
+  state.reading = false;
+  ui.busy.hidden = true;
+  document.body.removeAttribute('aria-busy');
+}
+
+// Cancel: the read ends with its worker, and no archive is shown.
+function cancelRun() {
+  if (!state.reading) return;
+  const hadFocus = document.activeElement === ui.cancel;
+  restartWorker();
+  state.runId += 1;
+  state.orderId += 1;
+  endBusy();
+  ui.summary.hidden = true;
+  ui.notice.textContent = 'Reading was cancelled: no archive is listed.';
+  ui.notice.hidden = false;
+  ui.announce.textContent = '';
+  if (hadFocus) ui.file.focus();
+}
+
+// An error: what happened in bold, then what to do, then the browser's reason.
+function showError(kind, title, text, detail = '') {
   ui.error.dataset.kind = kind;
-  ui.errorTitle.textContent = title;
+  ui.errorTitle.textContent = title ? `${title} ` : '';
   ui.errorText.textContent = text;
+  ui.errorDetail.textContent = detail ? ` ${detail}` : '';
   ui.error.hidden = false;
+  ui.announce.textContent = '';
 }
 
-function showText(text, complete) {
-  if (!complete || text.length > TEXT_LIMIT) {
+function hideError() {
+  ui.error.hidden = true;
+  ui.error.removeAttribute('data-kind');
+}
+
+// The worker itself stopped: the page starts another for the next choice.
+function workerStopped() {
+  restartWorker();
+  state.runId += 1;
+  state.orderId += 1;
+  endBusy();
+  state.listed = false;
+  ui.fileSize.textContent = '–';
+  clearHeader();
+  ui.banks.hidden = true;
+  ui.text.hidden = true;
+  showError('page', '', 'The page could not read the archive.', 'Its worker stopped; choose the archive again.');
+  ui.listing.dataset.status = '1';
+}
+
+function showText(text, whole) {
+  if (!whole) {
     // Cut at the end of a line, so that no character is split.
     const shown = text.slice(0, text.lastIndexOf('\n', PART_SHOWN - 1) + 1);
     ui.listing.textContent = shown;
@@ -137,108 +247,175 @@ function showHeader(header) {
   ui.unknown.textContent = String(header.unknown);
 }
 
+// Copy takes the listing as the screen shows it, and only when the page
+// holds all of it and the clipboard takes it whole.
+function showCopy() {
+  const copyable = state.text !== null && state.text.length <= CLIPBOARD_LIMIT;
+  ui.copy.disabled = !copyable;
+  ui.copyNote.hidden = copyable;
+  if (copyable) ui.copy.removeAttribute('aria-describedby');
+  else ui.copy.setAttribute('aria-describedby', 'copy-note');
+}
+
 function finishRun(runId, answer) {
   if (runId !== state.runId) return;
   const { status, header, count, text, textComplete, message, cells, tooLarge, unreadable, failed } = answer;
   if (header) showHeader(header);
   if (failed) {
-    showError('page', 'The page could not read this archive:', answer.reason);
+    ui.fileSize.textContent = '–';
+    showError('page', '', 'The page could not read this archive.', `(Its reason: ${answer.reason}.)`);
   } else if (unreadable) {
-    showError('unreadable', 'The browser could not read this file. It may have been moved, changed or ' +
-      'removed since it was chosen: choose it again.', unreadable);
+    // The size the browser gave when the file was chosen may no longer hold.
+    ui.fileSize.textContent = '–';
+    showError('unreadable', '', 'The browser could not read this file.',
+      `It may have been moved, changed or removed since it was chosen: choose it again. ${unreadable}`);
   } else if (tooLarge) {
-    showError('too-large', 'This archive\'s bank table is more than this browser can hold in its memory.',
+    showError('too-large', '', 'This archive\'s bank table is more than this browser can hold in its memory.',
       'The console program, vantrel, can list it.');
   } else {
-    showText(text, textComplete);
+    const whole = textComplete && text.length <= TEXT_LIMIT;
+    state.text = whole ? text : null;
+    showText(text, whole);
+    showCopy();
     if (status === 0) {
       state.listed = true;
       state.count = count;
-      state.widest = answer.widest ?? 0;
       ui.bankCount.textContent = count.toLocaleString('en');
       ui.bankCount.dataset.count = String(count);
+      clearTimeout(filterTimer);
       ui.filter.value = '';
+      filterTools.hidden = count === 0;
       state.key = 'order';
       state.descending = false;
+      state.filter = '';
+      state.asked = { key: 'order', descending: false };
       showSortState();
       ui.banks.hidden = false;
       ui.banks.removeAttribute('aria-busy');
       showOrder(count, cells);
+      ui.announce.textContent = banksText(count);
     } else {
       showError('archive', 'This archive cannot be listed:', message);
     }
   }
-  ui.busy.hidden = true;
-  document.body.removeAttribute('aria-busy');
+  endBusy();
   ui.listing.dataset.status = String(failed || unreadable || tooLarge ? 1 : status);
 }
 
 // The table: only the rows in view, and a few around them, are in the page.
-// Past MAX_SPACE pixels of rows, the scroll bar moves through them in
-// proportion, and the view begins at a whole row.
-function geometry() {
-  const height = rowHeight();
-  const full = state.shown * height;
-  const space = Math.min(full, MAX_SPACE);
-  const view = ui.rows.clientHeight;
-  return { height, full, space, view, maxTop: Math.max(full - view, 0) };
+// Each row is as tall as its own cells; the drawn ones are measured, and the
+// rest are taken to be as tall as the first ones were. The scroll bar moves
+// through the rows in proportion, past MAX_SPACE pixels with the view
+// beginning at a whole row.
+function scrollRoom() {
+  return Math.max(state.space - ui.rows.clientHeight, 0);
+}
+
+function endTop() {
+  return state.end ?? Math.max(state.shown - ui.rows.clientHeight / state.average, 0);
+}
+
+function scrollFor(top) {
+  const end = endTop();
+  return end > 0 ? Math.round(Math.min(top / end, 1) * scrollRoom()) : 0;
+}
+
+function topFor(scroll) {
+  const room = scrollRoom();
+  if (room === 0) return 0;
+  const top = Math.min(scroll / room, 1) * endTop();
+  return state.space >= MAX_SPACE ? Math.min(Math.round(top), endTop()) : top;
+}
+
+// Where the view begins, in pixels down the drawn rows, for a top.
+function yOf(drawn, top) {
+  const row = Math.floor(top);
+  if (row >= drawn.last) return drawn.total;
+  const at = Math.max(row - drawn.first, 0);
+  return drawn.tops[at] + (top - row) * drawn.heights[at];
+}
+
+// The top for a view beginning y pixels down the drawn rows.
+function topAt(drawn, y) {
+  let at = 0;
+  while (at < drawn.heights.length - 1 && drawn.tops[at] + drawn.heights[at] <= y) at += 1;
+  const fraction = Math.min(Math.max((y - drawn.tops[at]) / drawn.heights[at], 0), 1);
+  return Math.round((drawn.first + at + fraction) * 1e6) / 1e6;
 }
 
 // A new order's count and first rows, shown together.
 function showOrder(shown, cells) {
   state.shown = shown;
-  ui.shown.textContent = shown === state.count
-    ? `${shown.toLocaleString('en')} banks`
-    : `${shown.toLocaleString('en')} of ${state.count.toLocaleString('en')} banks`;
-  sizeCards();
-  const { space } = geometry();
-  ui.space.style.height = `${space}px`;
-  state.topPx = 0;
-  scrollTo(0);
-  const last = Math.min(viewRows() + 2 * AROUND, shown);
-  showRows(0, last, state.orderId, cells.slice(0, last));
-}
-
-// Moves the scroll bar to the view beginning at topPx.
-function scrollTo(topPx) {
-  const { space, view, maxTop } = geometry();
-  ui.rows.scrollTop = maxTop === 0 ? 0 : Math.round((topPx / maxTop) * Math.max(space - view, 0));
+  ui.shown.textContent = shown === state.count ? banksText(shown)
+    : `${shown.toLocaleString('en')} of ${banksText(state.count)}`;
+  ui.table.setAttribute('aria-rowcount', String(shown + 1));
+  ui.table.hidden = shown === 0;
+  ui.noRows.hidden = shown !== 0;
+  if (shown === 0) {
+    ui.noRows.textContent = state.count === 0 ? 'This archive has no banks: its bank table is empty.'
+      : `No bank's name holds “${state.filter}”.`;
+  }
+  state.top = 0;
+  state.pin = null;
+  state.end = null;
+  state.drawn = null;
+  state.newLayout = true;
+  ui.view.replaceChildren();
+  state.space = Math.min(shown * state.average, MAX_SPACE);
+  ui.space.style.height = `${state.space}px`;
+  ui.rows.scrollTop = 0;
   state.ownScroll = ui.rows.scrollTop;
+  if (shown > 0) showRows(0, state.orderId, cells);
 }
 
 function onScroll() {
-  if (!state.listed) return;
+  if (!state.listed || state.shown === 0) return;
   if (ui.rows.scrollTop === state.ownScroll) return;
   state.ownScroll = -1;
-  const { height, full, space, view, maxTop } = geometry();
-  if (full <= MAX_SPACE) {
-    state.topPx = ui.rows.scrollTop;
+  const room = scrollRoom();
+  if (room > 0 && ui.rows.scrollTop >= room - 0.5) {
+    state.pin = { row: state.shown - 1, snap: false };
   } else {
-    const fraction = Math.min(ui.rows.scrollTop / Math.max(space - view, 1), 1);
-    state.topPx = Math.min(Math.round((fraction * maxTop) / height) * height, maxTop);
+    state.top = topFor(ui.rows.scrollTop);
+    state.pin = null;
   }
   drawRows();
 }
 
-// Steps the view to the row `to` gives from the view's geometry, at its top.
+// Steps the view as `to` says from where it stands: to a top, or to a row
+// pinned at its bottom.
 function step(to) {
-  const { height, view, maxTop } = geometry();
-  const top = to({ floor: Math.floor(state.topPx / height), ceil: Math.ceil(state.topPx / height),
-    after: Math.floor((state.topPx + view) / height), screen: viewRows() });
-  state.topPx = Math.min(Math.max(top, 0) * height, maxTop);
-  scrollTo(state.topPx);
+  const { drawn } = state;
+  if (!drawn || drawn.orderId !== state.orderId) return;
+  const bottom = yOf(drawn, state.top) + ui.rows.clientHeight + 0.5;
+  let after = drawn.last; // the first row not wholly in view
+  for (let at = 0; at < drawn.heights.length; at += 1) {
+    if (drawn.tops[at] + drawn.heights[at] > bottom) {
+      after = drawn.first + at;
+      break;
+    }
+  }
+  const target = to({ top: state.top, after });
+  if (target.pin !== undefined) {
+    state.pin = { row: target.pin, snap: target.snap };
+  } else {
+    state.top = Math.min(Math.max(target.top, 0), state.shown);
+    state.pin = null;
+  }
+  state.syncScroll = true;
   drawRows();
 }
 
 // One row at a time, and a screen at a time: Page Down brings the row after
-// the last one wholly in view to the top, Page Up the rows before the first.
+// the last one wholly in view to the top, Page Up the rows before the first
+// that fit whole.
 const KEY_STEPS = {
-  ArrowDown: ({ floor }) => floor + 1,
-  ArrowUp: ({ ceil }) => ceil - 1,
-  PageDown: ({ after }) => after,
-  PageUp: ({ ceil, screen }) => ceil - screen,
-  Home: () => 0,
-  End: () => Infinity,
+  ArrowDown: ({ top }) => ({ top: Math.floor(top) + 1 }),
+  ArrowUp: ({ top }) => ({ top: Math.ceil(top) - 1 }),
+  PageDown: ({ after }) => ({ top: after }),
+  PageUp: ({ top }) => ({ pin: Math.ceil(top) - 1, snap: true }),
+  Home: () => ({ top: 0 }),
+  End: () => ({ pin: Infinity, snap: false }),
 };
 
 function cell(text, className, label) {
@@ -252,91 +429,129 @@ function cell(text, className, label) {
 
 const LABELS = ['Bank', 'Name', 'ID', 'Entries', 'Index offset', 'Block size'];
 
-// Asks the worker for the rows in view, unless they are drawn or asked for.
+// The rows the view needs: from its top, or up to the pinned row, as many
+// as would fill it were each as low as a row can be.
+function neededRows() {
+  const fill = Math.ceil(ui.rows.clientHeight / LEAST_ROW) + 1;
+  const [from, to] = state.pin
+    ? [Math.min(state.pin.row, state.shown - 1) + 1 - fill, Math.min(state.pin.row, state.shown - 1) + 1]
+    : [Math.floor(state.top), Math.floor(state.top) + fill];
+  return [Math.max(from, 0), Math.min(Math.max(to, 0), state.shown)];
+}
+
+// Places the rows drawn when they hold those the view needs; else asks the
+// worker for them, and a few around.
 function drawRows() {
-  const { height } = geometry();
-  const first = Math.max(Math.floor(state.topPx / height) - AROUND, 0);
-  const last = Math.min(Math.floor(state.topPx / height) + viewRows() + 1 + AROUND, state.shown);
+  if (!state.listed || state.shown === 0) return;
+  const [from, to] = neededRows();
   const { drawn } = state;
-  if (drawn && drawn.first === first && drawn.last === last && drawn.orderId === state.orderId) {
+  if (drawn && drawn.orderId === state.orderId && drawn.first <= from && drawn.last >= to) {
     placeRows();
     return;
   }
+  const first = Math.max(from - AROUND, 0);
+  const last = Math.min(to + AROUND, state.shown);
   const { orderId } = state;
   const question = ask({ type: 'rows', first, last }, ({ cells }) => {
-    if (question === state.rowsQuestion && orderId === state.orderId) showRows(first, last, orderId, cells);
+    if (question === state.rowsQuestion && orderId === state.orderId) showRows(first, orderId, cells);
   });
   state.rowsQuestion = question;
 }
 
-// Puts the drawn rows where they stand against the view.
-function placeRows() {
-  const { height } = geometry();
-  if (!state.drawn) return;
-  ui.view.style.transform = `translateY(${ui.rows.scrollTop + state.drawn.first * height - state.topPx}px)`;
-}
-
-function showRows(first, last, orderId, cells) {
+function showRows(first, orderId, cells) {
   const fragment = document.createDocumentFragment();
-  for (const [number, name, ...fields] of cells) {
+  cells.forEach(([number, name, ...fields], at) => {
     const row = document.createElement('div');
     row.className = 'row';
     row.setAttribute('role', 'row');
+    // The headings' row is the table's first.
+    row.setAttribute('aria-rowindex', String(first + at + 2));
     row.append(cell(number, 'num', LABELS[0]), cell(name, 'name', LABELS[1]),
-      ...fields.map((field, at) => cell(field, 'num', LABELS[at + 2])));
+      ...fields.map((field, place) => cell(field, 'num', LABELS[place + 2])));
     fragment.append(row);
-  }
-  state.drawn = { first, last, orderId };
+  });
   ui.view.replaceChildren(fragment);
+  state.drawn = { first, last: first + cells.length, orderId };
+  measureRows();
   placeRows();
 }
 
-// At phone width each bank is a card that holds its whole name: as tall as
-// the table's widest name needs at the card's width.
-function sizeCards() {
-  if (!PHONE.matches) {
-    ui.rows.style.removeProperty('--row-height');
-    return;
+// Where each drawn row stands and how tall it is; the first rows of an
+// order or a layout give the height the others are taken to have.
+function measureRows() {
+  const { drawn } = state;
+  drawn.tops = [];
+  drawn.heights = [];
+  for (const row of ui.view.children) {
+    drawn.tops.push(row.offsetTop);
+    drawn.heights.push(Math.max(row.offsetHeight, 1));
   }
-  const probe = document.createElement('span');
-  probe.className = 'name probe';
-  probe.textContent = '0'.repeat(40);
-  ui.rows.append(probe);
-  const column = probe.getBoundingClientRect().width / 40;
-  const line = probe.getBoundingClientRect().height;
-  probe.remove();
-  const style = getComputedStyle(ui.rows);
-  const padding = parseFloat(style.getPropertyValue('--card-padding')) || 8;
-  const width = Math.max(ui.rows.clientWidth - 2 * padding, column);
-  const nameLines = Math.max(Math.ceil((state.widest * column) / width), 1);
-  // The bank's number, its name and its four fields, one a line.
-  ui.rows.style.setProperty('--row-height', `${Math.ceil((nameLines + 5) * line + 2 * padding)}px`);
+  drawn.total = drawn.tops.length ? drawn.tops.at(-1) + drawn.heights.at(-1) : 0;
+  state.width = ui.rows.clientWidth;
+  if (state.newLayout && drawn.tops.length) {
+    state.average = drawn.total / drawn.tops.length;
+    state.newLayout = false;
+  }
+  const whole = drawn.first === 0 && drawn.last === state.shown;
+  state.space = whole ? drawn.total : Math.min(state.shown * state.average, MAX_SPACE);
+  ui.space.style.height = `${state.space}px`;
 }
 
+// Puts the drawn rows where they stand against the view: resolves a pin to
+// a top, and keeps the view from passing the last row.
+function placeRows() {
+  const { drawn } = state;
+  if (!drawn || drawn.orderId !== state.orderId || drawn.tops.length === 0) return;
+  const view = ui.rows.clientHeight;
+  let { top } = state;
+  if (state.pin) {
+    const row = Math.min(state.pin.row, state.shown - 1);
+    if (row < 0) {
+      top = 0;
+    } else {
+      const at = row - drawn.first;
+      top = topAt(drawn, drawn.tops[at] + drawn.heights[at] - view);
+      if (state.pin.snap && top > Math.floor(top)) top = Math.ceil(top);
+    }
+  }
+  if (drawn.last === state.shown) {
+    // Where the view begins when the last row ends at its bottom.
+    const from = drawn.total - view;
+    if (from < 0 && drawn.first > 0) {
+      // Too few rows are drawn above the end to tell where that is.
+      state.pin = { row: state.shown - 1, snap: false };
+      drawRows();
+      return;
+    }
+    state.end = from < 0 ? 0 : topAt(drawn, from);
+    top = Math.min(top, state.end);
+  }
+  state.top = Math.max(top, 0);
+  state.pin = null;
+  if (state.syncScroll) {
+    state.syncScroll = false;
+    ui.rows.scrollTop = scrollFor(state.top);
+    state.ownScroll = ui.rows.scrollTop;
+  }
+  ui.view.style.transform = `translateY(${ui.rows.scrollTop - yOf(drawn, state.top)}px)`;
+}
+
+// A new width or layout: the drawn rows are measured again, and the view
+// keeps its top row.
 function relayout() {
-  if (!state.listed) return;
-  const topRow = Math.floor(state.topPx / rowHeight());
-  sizeCards();
-  const { height, space, maxTop } = geometry();
-  ui.space.style.height = `${space}px`;
-  state.topPx = Math.min(topRow * height, maxTop);
-  scrollTo(state.topPx);
-  state.drawn = null;
+  if (!state.listed || !state.drawn || state.shown === 0) return;
+  if (ui.rows.clientWidth !== state.width) {
+    state.newLayout = true;
+    state.end = null;
+    measureRows();
+  }
+  state.syncScroll = true;
   drawRows();
 }
 
-PHONE.addEventListener('change', () => {
-  if (!state.listed) return;
-  if (!PHONE.matches) {
-    relayout();
-    return;
-  }
-  const runId = state.runId;
-  ask({ type: 'widest', run: runId }, ({ widest }) => {
-    if (runId !== state.runId) return;
-    state.widest = widest;
-    relayout();
-  });
+CARDS.addEventListener('change', () => {
+  state.width = -1;
+  relayout();
 });
 
 function showSortState() {
@@ -347,15 +562,16 @@ function showSortState() {
   }
 }
 
-// Asks for the order and filter set; the count, the rows and the busy state
-// change together when it comes.
+// Asks for the order and filter set; the count, the rows, the headings' sort
+// state and the busy state change together when it comes.
 function requestOrder() {
   state.orderId += 1;
   const { orderId } = state;
+  const { key, descending } = state.asked;
+  const filter = ui.filter.value;
   ui.banks.setAttribute('aria-busy', 'true');
   ask({
-    type: 'order', key: state.key, descending: state.descending, filter: ui.filter.value,
-    first: 0, last: viewRows() + 2 * AROUND,
+    type: 'order', key: key, descending, filter, first: 0, last: firstRows(),
   }, ({ count, cells, failed }) => {
     if (orderId !== state.orderId) return;
     ui.banks.removeAttribute('aria-busy');
@@ -363,6 +579,10 @@ function requestOrder() {
       ui.shown.textContent = 'This browser could not hold that order of the banks.';
       return;
     }
+    state.key = key;
+    state.descending = descending;
+    state.filter = filter;
+    showSortState();
     showOrder(count, cells);
   });
 }
@@ -375,25 +595,6 @@ function wholeReport() {
   }
   return state.report;
 }
-
-worker.onmessage = ({ data }) => {
-  if (data.type === 'header') {
-    headers.get(data.id)?.(data);
-    return;
-  }
-  const then = answers.get(data.id);
-  answers.delete(data.id);
-  headers.delete(data.id);
-  then?.(data);
-};
-
-worker.onerror = (event) => {
-  event.preventDefault();
-  ui.busy.hidden = true;
-  showError('page', 'The page could not read the archive:', 'its worker stopped.');
-  document.body.removeAttribute('aria-busy');
-  ui.listing.dataset.status = '1';
-};
 
 ui.file.addEventListener('change', () => {
   const [file] = ui.file.files;
@@ -409,12 +610,15 @@ ui.sample.addEventListener('click', () => {
   startRun(new File([bytes], 'sample.big'), 'sample.big');
 });
 
+ui.cancel.addEventListener('click', cancelRun);
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'Escape' && state.reading) cancelRun();
+});
+
 for (const button of document.querySelectorAll('.head [data-key]')) {
   button.addEventListener('click', () => {
     const { key } = button.dataset;
-    state.descending = state.key === key ? !state.descending : false;
-    state.key = key;
-    showSortState();
+    state.asked = { key, descending: state.asked.key === key ? !state.asked.descending : false };
     requestOrder();
   });
 }
@@ -452,20 +656,26 @@ ui.download.addEventListener('click', async () => {
   link.click();
 });
 
+// The button says that it is at work until the clipboard has the text; the
+// note says "Copied." only for the whole listing of the run shown.
 ui.copy.addEventListener('click', async () => {
+  if (state.copying || state.text === null) return;
   const runId = state.runId;
+  state.copying = true;
   ui.copied.textContent = '';
+  ui.copy.textContent = 'Copying…';
+  ui.copy.setAttribute('aria-busy', 'true');
   try {
-    const report = await wholeReport();
-    if (runId !== state.runId) return;
-    const text = await report.text();
-    if (runId !== state.runId) return;
-    await navigator.clipboard.writeText(text);
+    await navigator.clipboard.writeText(state.text);
     if (runId === state.runId) ui.copied.textContent = 'Copied.';
   } catch {
     if (runId === state.runId) {
       ui.copied.textContent = 'The browser did not allow copying; select the text instead.';
     }
+  } finally {
+    state.copying = false;
+    ui.copy.textContent = 'Copy';
+    ui.copy.removeAttribute('aria-busy');
   }
 });
 
@@ -492,3 +702,5 @@ document.addEventListener('drop', (event) => {
   ui.notice.hidden = files.length === 1;
   startRun(files[0], files[0].name);
 });
+
+startWorker();

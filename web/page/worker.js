@@ -199,7 +199,7 @@ function report(form, limit = Infinity) {
   return { pieces: [...header.pieces, ...banks.pieces], whole: banks.status === 0 };
 }
 
-function list({ id, run, file, first, last, widest }) {
+function list({ id, run, file, first, last }) {
   release();
   device.file = file;
   device.error = null;
@@ -229,7 +229,6 @@ function list({ id, run, file, first, last, widest }) {
     text: decoder.decode(concat(text.pieces)),
     textComplete: text.whole,
     cells: status === 0 ? rowCells(first, last) : null,
-    widest: status === 0 && widest ? module._vantrelPageWidestName(archive) : 0,
   };
 }
 
@@ -279,8 +278,6 @@ function answer(data) {
       current.shown = shown;
       return { count: shown, cells: rowCells(data.first, data.last) };
     }
-    case 'widest':
-      return { widest: current && current.run === data.run ? module._vantrelPageWidestName(current.archive) : 0 };
     case 'rows':
       return { cells: rowCells(data.first, data.last) };
     default:

@@ -3,8 +3,7 @@
 // the worker by position a slice at a time; a write function that hands text
 // to the worker; the layout of the C API's records, so that the worker reads
 // their fields where the module says they stand; and what the page's table
-// asks of the banks beyond the C API: their order and filter, and the widest
-// name.
+// asks of the banks beyond the C API: their order and filter.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -113,6 +112,26 @@ std::int32_t field(const vantrel_bank& bank, Key key) {
     }
 }
 
+// Names in the order the table sorts them by.
+int compareNames(const char* a, const char* b) {
+    // A to Z folded to a to z, as the filter folds them; names that fold
+    // alike in the order of their bytes. Bytes compare as unsigned char.
+    const auto folded = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : static_cast<int>(byte);
+    };
+    for (std::size_t at = 0;; ++at) {
+        const int left = folded(a[at]);
+        const int right = folded(b[at]);
+        if (left != right) {
+            return left < right ? -1 : 1;
+        }
+        if (left == 0) {
+            return std::strcmp(a, b);
+        }
+    }
+}
+
 // The banks as the table shows them: their places in table order.
 struct Order {
     std::vector<std::uint32_t> banks;
@@ -191,7 +210,7 @@ EMSCRIPTEN_KEEPALIVE Order* vantrelPageOrder(const vantrel_archive* archive, con
                 names[index] = bank.name;
             });
             std::stable_sort(banks.begin(), banks.end(), [&](std::uint32_t a, std::uint32_t b) {
-                const int compared = std::strcmp(names[a], names[b]);  // bytes as unsigned char
+                const int compared = compareNames(names[a], names[b]);
                 return down ? compared > 0 : compared < 0;
             });
         } else if (by != Key::kOrder) {
@@ -219,27 +238,5 @@ EMSCRIPTEN_KEEPALIVE const std::uint32_t* vantrelPageOrderData(const Order* orde
 }
 EMSCRIPTEN_KEEPALIVE void vantrelPageOrderRelease(Order* order) {
     const std::unique_ptr<Order> released(order);
-}
-
-// The widest shown name of the table, in columns: one for an ASCII character,
-// two for any other (some take two), so that a card sized for it holds it.
-EMSCRIPTEN_KEEPALIVE std::int32_t vantrelPageWidestName(const vantrel_archive* archive) {
-    ScreenName scratch{};
-    std::int32_t widest = 0;
-    forEachBank(archive, [&](std::size_t /*index*/, const vantrel_bank& bank) {
-        const std::size_t size = vantrel_screen_name(bank.name, bank.name_size,
-                                                     VANTREL_NAMES_SCREEN_UTF8, scratch.data());
-        std::int32_t columns = 0;
-        for (std::size_t at = 0; at < size; ++at) {
-            const auto byte = static_cast<unsigned char>(scratch[at]);
-            if (byte < 0x80U) {
-                columns += 1;
-            } else if (byte >= 0xC0U) {
-                columns += 2;
-            }
-        }
-        widest = std::max(widest, columns);
-    });
-    return widest;
 }
 }

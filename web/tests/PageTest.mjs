@@ -53,21 +53,43 @@ function records(path) {
   return archive;
 }
 
-// A table of banks named prefix0, prefix1, ...
-function table(count, prefix = 'bank_') {
+// A table of banks with these names (strings as Latin-1 bytes) and, for
+// the bank at each place, these five fields.
+function tableOf(names, fields = (index) => [index, -index, index * 16, 4096, 65536 - index]) {
   const parts = [Buffer.alloc(4)];
-  parts[0].writeInt32LE(count);
-  for (let index = 0; index < count; index += 1) {
-    const name = Buffer.from(`${prefix}${index}`, 'latin1');
+  parts[0].writeInt32LE(names.length);
+  names.forEach((text, index) => {
+    const name = Buffer.from(text, 'latin1');
     const entry = Buffer.alloc(name.length + 22);
     name.copy(entry);
-    [index, -index, index * 16, 4096, 65536 - index].forEach((value, at) => {
-      entry.writeInt32LE(value | 0, name.length + 2 + 4 * at);
-    });
+    fields(index).forEach((value, at) => entry.writeInt32LE(value | 0, name.length + 2 + 4 * at));
     parts.push(entry);
-  }
+  });
   return Buffer.concat(parts);
 }
+
+// A table of banks named prefix0, prefix1, ...
+const table = (count, prefix = 'bank_') => tableOf(Array.from({ length: count }, (_, index) => `${prefix}${index}`));
+
+// An archive file in the work folder: the header, then the table.
+function writeArchive(file, bytes) {
+  const path = join(work, file);
+  writeFileSync(path, Buffer.concat([header(16), bytes]));
+  return path;
+}
+
+// An archive file of `count` banks with empty names and every field 0,
+// written with a hole where the table is.
+function writeEmptyBanks(file, count) {
+  const path = join(work, file);
+  const countBytes = Buffer.alloc(4);
+  countBytes.writeInt32LE(count);
+  writeSparse(path, 20 + 22 * count, [[0, header(16)], [16, countBytes]]);
+  return path;
+}
+
+// axe-core, at the version the lock file pins, run inside the page.
+const axeSource = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 
 const cases = new Map();
 let browser;
@@ -148,6 +170,14 @@ async function expectConsoleOutcome(page, expected, label, text = expected.repor
   assert.ok((await downloaded(page)).equals(expected.report), `${label}: download is the report`);
 }
 
+// axe finds nothing to fault in the page as it stands.
+async function expectAccessible(page, label) {
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
+  const { violations } = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
+  assert.deepEqual(violations.map((found) => `${found.id}: ${found.nodes.map((node) => node.target).join(', ')}`),
+    [], label);
+}
+
 const cellTexts = (page, column) => page.$$eval(`#rows-view .row > :nth-child(${column})`,
   (cells) => cells.map((cell) => cell.textContent));
 const rowTexts = (page) => page.$$eval('#rows-view .row',
@@ -173,6 +203,7 @@ test('the sample, picked and tried, lists as the console lists it, every cell fr
     await expectTable(page, records(expected.path), 'sample');
     assert.equal(await page.textContent('#file-name'), expected.file);
     assert.equal(await page.isVisible('#error'), false);
+    await expectAccessible(page, `sample, ${colorScheme}`);
     await page.screenshot({ path: join(env('VANTREL_SHOTS'), `sample-${colorScheme}.png`), fullPage: true });
     await page.close();
   }
@@ -317,16 +348,25 @@ test('100,000 banks: exact download, the count, sorting, and filtering whose cou
   assert.ok(rowsInPage > 0 && rowsInPage < 100, `only the rows in view are drawn (${rowsInPage})`);
 
   // Whenever the count changes, the rows beside it are those it counts.
+  // Whenever a heading's sort state changes, the rows beside it are in that order.
   await page.evaluate(() => {
     window.shownLog = [];
+    window.sortLog = [];
     const shown = document.getElementById('shown');
+    const column = (at) => [...document.querySelectorAll(`#rows-view .row > :nth-child(${at})`)]
+      .map((cell) => cell.textContent);
     new MutationObserver(() => {
       window.shownLog.push({
         count: shown.textContent,
         busy: document.getElementById('banks').hasAttribute('aria-busy'),
-        names: [...document.querySelectorAll('#rows-view .row > :nth-child(2)')].map((cell) => cell.textContent),
+        names: column(2),
       });
     }).observe(shown, { childList: true, characterData: true, subtree: true });
+    new MutationObserver(() => {
+      const sorted = document.querySelector('.head [aria-sort]:not([aria-sort="none"])');
+      window.sortLog.push({ key: sorted.firstElementChild.dataset.key, how: sorted.getAttribute('aria-sort'),
+        numbers: column(1).map(Number), names: column(2), ids: column(3).map(Number) });
+    }).observe(document.querySelector('.head'), { attributes: true, attributeFilter: ['aria-sort'], subtree: true });
   });
   const settled = () => page.waitForSelector('#banks:not([aria-busy])', { state: 'attached' });
   const firstIds = async () => (await cellTexts(page, 3)).slice(0, 3);
@@ -342,6 +382,19 @@ test('100,000 banks: exact download, the count, sorting, and filtering whose cou
   assert.deepEqual((await cellTexts(page, 2)).slice(0, 3), ['bank_0', 'bank_1', 'bank_10']);
   await sortBy('name');
   assert.deepEqual((await cellTexts(page, 2)).slice(0, 2), ['bank_99999', 'bank_99998']);
+  const inOrder = (values, before) => values.every((value, at) => at === 0 || before(values[at - 1], value));
+  const sortLog = await page.evaluate(() => window.sortLog);
+  assert.deepEqual(sortLog.map(({ key, how }) => `${key} ${how}`),
+    ['id ascending', 'name ascending', 'name descending']);
+  for (const { key, how, numbers, names, ids } of sortLog) {
+    assert.ok(names.length > 10, `${key} ${how}: rows drawn`);
+    const sorted = {
+      'id ascending': inOrder(ids, (a, b) => a < b),
+      'name ascending': inOrder(names, (a, b) => a < b),
+      'name descending': inOrder(names, (a, b) => a > b),
+    }[`${key} ${how}`];
+    assert.ok(sorted, `${key} ${how}: ${numbers.slice(0, 5)}`);
+  }
 
   await page.fill('#filter', 'ANK_4242');
   await page.waitForFunction(() => document.getElementById('shown').textContent === '11 of 100,000 banks');
@@ -451,6 +504,254 @@ test('at phone width every field of each bank can be read without hovering', asy
       await page.screenshot({ path: join(env('VANTREL_SHOTS'), 'phone.png'), fullPage: true });
     }
     await page.close();
+  }
+});
+
+// One bank named by 50 ESC bytes, shown as 200 characters, among 1,000
+// short names; the first two banks hold the widest values of every field.
+function oneLongName() {
+  const names = Array.from({ length: 1001 }, (_, index) => `sound/bank_${index}`);
+  names[2] = '\x1b'.repeat(50);
+  const fields = (index) => (index < 2 ? Array(5).fill(index === 0 ? -2147483648 : 2147483647)
+    : [index, index % 300, index * 32, 4096, 65536]);
+  return writeArchive('one_long_name.big', tableOf(names, fields));
+}
+
+test('at every width every column stands inside the table, every cell whole, each card as tall as its own', async () => {
+  const path = oneLongName();
+  const cardWidth = 800; // up to this width each bank is a card
+  for (const width of [320, 390, 700, 850, 1024, 1280]) {
+    for (const colorScheme of ['light', 'dark']) {
+      const label = `${width} px, ${colorScheme}`;
+      const page = await listFile(path, { colorScheme, viewport: { width, height: 800 } });
+      assert.equal(await page.getAttribute('#bank-count', 'data-count'), '1001', label);
+      const faults = await page.evaluate((cards) => {
+        const found = [];
+        const grid = document.getElementById('table').getBoundingClientRect();
+        const head = [...document.querySelectorAll('.head > *')];
+        const rows = [...document.querySelectorAll('#rows-view .row')];
+        const whole = (element) => element.scrollWidth <= element.clientWidth &&
+          element.scrollHeight <= element.clientHeight + 1;
+        for (const element of [...head, ...head.map((cell) => cell.firstElementChild), ...rows.flatMap((row) => [...row.children])]) {
+          const rect = element.getBoundingClientRect();
+          if (rect.left < grid.left - 0.5 || rect.right > grid.right + 0.5) found.push(`outside: ${element.textContent}`);
+          if (!whole(element)) found.push(`cut: ${element.textContent}`);
+        }
+        if (document.documentElement.scrollWidth > window.innerWidth) found.push('the page scrolls sideways');
+        if (!cards) {
+          // Each heading stands over its column.
+          for (const row of rows) {
+            [...row.children].forEach((cell, at) => {
+              const over = head[at].getBoundingClientRect();
+              const rect = cell.getBoundingClientRect();
+              if (Math.abs(over.left - rect.left) > 0.5 || Math.abs(over.right - rect.right) > 0.5) {
+                found.push(`column ${at + 1} is not under its heading`);
+              }
+            });
+          }
+        }
+        // A row or card ends where the text of its cells does, less its own
+        // padding and its cells', and half a line's leading above and below.
+        const vertical = (style) => parseFloat(style.paddingTop) + parseFloat(style.paddingBottom);
+        const heights = rows.map((row) => {
+          const text = [...row.children].map((cell) => {
+            const range = document.createRange();
+            range.selectNodeContents(cell);
+            return range.getBoundingClientRect();
+          });
+          const content = Math.max(...text.map((rect) => rect.bottom)) - Math.min(...text.map((rect) => rect.top));
+          const style = getComputedStyle(row);
+          const room = row.getBoundingClientRect().height - vertical(style) - parseFloat(style.borderBottomWidth) -
+            vertical(getComputedStyle(row.firstChild));
+          if (Math.abs(room - content) > 2) found.push(`row ${row.firstChild.textContent}: ${room} px for ${content} px`);
+          return row.getBoundingClientRect().height;
+        });
+        return { found, heights, names: rows.map((row) => row.children[1].textContent) };
+      }, width <= cardWidth);
+      assert.deepEqual(faults.found, [], label);
+      assert.equal(faults.names[2], '\\x1b'.repeat(50), `${label}: the long name whole`);
+      // The long name makes its own row taller, and no other.
+      assert.ok(faults.heights.every((height, at) => at === 2 || height < faults.heights[2]),
+        `${label}: ${faults.heights}`);
+      if (width > cardWidth) assert.ok(faults.heights.every((height, at) => at === 2 || height === 28), label);
+      await expectAccessible(page, label);
+      await page.locator('#banks').scrollIntoViewIfNeeded();
+      await page.screenshot({ path: join(env('VANTREL_SHOTS'), `layout-${width}-${colorScheme}.png`) });
+      await page.close();
+    }
+  }
+  unlinkSync(path);
+});
+
+// Logs what the table shows at each frame the page paints.
+const logFrames = (page) => page.evaluate(() => {
+  window.frameLog = [];
+  const frame = () => {
+    if (!document.getElementById('banks').hidden) {
+      const box = document.getElementById('rows').getBoundingClientRect();
+      const rows = [...document.querySelectorAll('#rows-view .row')].map((row) => row.getBoundingClientRect())
+        .filter((rect) => rect.bottom > box.top && rect.top < box.bottom);
+      window.frameLog.push({
+        shown: document.getElementById('shown').textContent,
+        table: !document.getElementById('table').hidden,
+        note: document.getElementById('no-rows').hidden ? null : document.getElementById('no-rows').textContent,
+        // The rows drawn fill the rows' box from its top to its bottom.
+        filled: rows.length > 0 && rows[0].top <= box.top + 0.5 && rows.at(-1).bottom >= box.bottom - 0.5,
+      });
+    }
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+});
+
+test('between two archives no frame shows a table half drawn; one bank is "1 bank", none is a note', async () => {
+  const files = {
+    one: writeArchive('one.big', table(1)), fifty: writeArchive('fifty.big', table(50)),
+    none: cases.get('empty_table').path,
+  };
+  const page = await context.newPage();
+  await page.goto(pageUrl);
+  await logFrames(page);
+  for (const [name, shown] of [['one', '1 bank'], ['fifty', '50 banks'], ['none', '0 banks'], ['fifty', '50 banks'],
+    ['one', '1 bank']]) {
+    await page.setInputFiles('#file', files[name]);
+    await listed(page);
+    assert.equal(await page.textContent('#shown'), shown, name);
+    assert.equal(await page.textContent('#announce'), shown, `${name}: the live region says it`);
+  }
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const frames = await page.evaluate(() => window.frameLog);
+  assert.ok(frames.length > 4);
+  for (const frame of frames) {
+    if (frame.shown === '0 banks') {
+      assert.deepEqual(frame, { ...frame, table: false, note: 'This archive has no banks: its bank table is empty.' });
+    } else {
+      assert.deepEqual(frame, { ...frame, table: true, note: null, filled: true });
+    }
+  }
+  // A filter that no name matches gets a note, not an empty table.
+  await page.fill('#filter', 'x');
+  await page.waitForSelector('#no-rows:text("No bank\'s name holds “x”.")');
+  assert.equal(await page.textContent('#shown'), '0 of 1 bank');
+  assert.equal(await page.isVisible('#table'), false);
+  await page.close();
+  unlinkSync(files.one);
+  unlinkSync(files.fifty);
+});
+
+test('a sort by name folds A-Z as the filter does, with the bytes breaking ties; ties keep table order', async () => {
+  const names = ['beta', 'Alpha', 'alpha', 'BETA', '_under', 'Gamma', 'alpha'];
+  const path = writeArchive('mixed_case.big', tableOf(names));
+  const page = await listFile(path);
+  const sorted = async (click, aria) => {
+    await page.click(click);
+    await page.waitForSelector(`.head [aria-sort="${aria}"] > [data-key="name"]`);
+    return (await rowTexts(page)).map((cells) => `${cells[0]} ${cells[1]}`);
+  };
+  assert.deepEqual(await sorted('[data-key="name"]', 'ascending'),
+    ['5 _under', '2 Alpha', '3 alpha', '7 alpha', '4 BETA', '1 beta', '6 Gamma']);
+  assert.deepEqual(await sorted('[data-key="name"]', 'descending'),
+    ['6 Gamma', '1 beta', '4 BETA', '3 alpha', '7 alpha', '2 Alpha', '5 _under']);
+  await page.fill('#filter', 'ALPHA');
+  await page.waitForSelector('#shown:text("3 of 7 banks")');
+  assert.deepEqual(await cellTexts(page, 2), ['alpha', 'alpha', 'Alpha']);
+  await page.close();
+  unlinkSync(path);
+});
+
+test('a million banks: the table tells its real size and each row its place, and Copy points to Download', async () => {
+  const path = writeEmptyBanks('million.big', 1000000);
+  try {
+    const page = await listFile(path);
+    assert.equal(await page.getAttribute('[role="table"]', 'aria-rowcount'), '1000001');
+    assert.equal(await page.getAttribute('.head', 'aria-rowindex'), '1');
+    assert.equal(await page.getAttribute('#rows-view .row:first-child', 'aria-rowindex'), '2');
+    assert.equal(await page.textContent('#announce'), '1,000,000 banks');
+    await page.focus('#rows');
+    await page.keyboard.press('End');
+    await page.waitForSelector('#rows-view .row:last-child[aria-rowindex="1000001"]');
+    assert.equal(await page.textContent('#rows-view .row:last-child > .num'), '1000000');
+    // The listing passes what Copy puts on the clipboard.
+    assert.equal(await page.isDisabled('#copy-listing'), true);
+    assert.match(await page.textContent('#copy-note'), /too long to copy: Download listing saves the whole of it/);
+    assert.equal(await page.getAttribute('#copy-listing', 'aria-describedby'), 'copy-note');
+    await expectAccessible(page, 'a million banks');
+    await page.close();
+  } finally {
+    unlinkSync(path);
+  }
+});
+
+test('a 20-million-bank read shows the header at once; Cancel, or a new choice, ends it at once, with its worker', async () => {
+  const path = writeEmptyBanks('twenty_million.big', 20000000);
+  const sample = cases.get('sample');
+  const drop = (page) => page.evaluate(async (bytes) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(bytes)], 'dropped.big'));
+    document.querySelector('main').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+  }, [...readFileSync(sample.path)]);
+  const choices = [
+    ['Cancel', (page) => page.click('#cancel'), null],
+    ['Escape', (page) => page.keyboard.press('Escape'), null],
+    ['the sample', (page) => page.click('#sample'), 'sample.big'],
+    ['a file', (page) => page.setInputFiles('#file', sample.path), sample.file],
+    ['a drop', drop, 'dropped.big'],
+  ];
+  try {
+    for (const [label, choose, shown] of choices) {
+      const page = await context.newPage();
+      const workers = [];
+      page.on('worker', (started) => {
+        const entry = { closed: false };
+        entry.ended = new Promise((done) => started.on('close', () => {
+          entry.closed = true;
+          done();
+        }));
+        workers.push(entry);
+      });
+      await page.goto(pageUrl);
+      await page.evaluate(() => {
+        window.counts = [];
+        new MutationObserver(() => window.counts.push(document.getElementById('bank-count').dataset.count))
+          .observe(document.getElementById('bank-count'), { attributes: true });
+      });
+      await page.setInputFiles('#file', path);
+      await page.waitForSelector('#cancel', { state: 'visible' });
+      if (label === 'Cancel') {
+        // The header shows as soon as it is read, while the table is still being read.
+        await page.waitForSelector('#bank-address:text-is("16")');
+        assert.equal(await page.textContent('#signature'), 'BIGB');
+        assert.equal(await page.textContent('#version'), '1');
+        assert.equal(await page.textContent('#bank-count'), '–');
+        assert.equal(await page.isVisible('#busy'), true);
+        assert.equal(await page.getAttribute('#listing', 'data-status'), null);
+        await expectAccessible(page, 'reading, with Cancel');
+      }
+      await choose(page);
+      if (shown) {
+        await page.waitForSelector(`#file-name:text-is("${shown}")`);
+        await listed(page);
+        await expectConsoleOutcome(page, sample, label);
+        assert.equal(await page.getAttribute('#bank-count', 'data-count'), '3', label);
+      } else {
+        await page.waitForSelector('#notice:text("Reading was cancelled")');
+        assert.equal(await page.isVisible('#busy'), false, label);
+        assert.equal(await page.isVisible('#summary'), false, label);
+        assert.equal(await page.getAttribute('#listing', 'data-status'), null, label);
+      }
+      // Bounded, so that a worker never ended fails the test rather than hangs it.
+      await Promise.race([workers[0].ended, page.waitForTimeout(10000)]);
+      assert.equal(workers[0].closed, true, `${label}: the reading worker was ended`);
+      assert.ok(workers.length >= 2, `${label}: another worker started`);
+      assert.ok(!(await page.evaluate(() => window.counts)).includes('20000000'), `${label}: the read never ended`);
+      // The page goes on working with its new worker.
+      await page.click('#sample');
+      await page.waitForSelector('#file-name:text-is("sample.big")');
+      await listed(page);
+      await page.close();
+    }
+  } finally {
+    unlinkSync(path);
   }
 });
 
@@ -577,13 +878,20 @@ test('a file the browser can no longer read gets the page\'s own word, not the c
   assert.equal(await page.getAttribute('#error', 'data-kind'), 'unreadable');
   assert.match(await page.textContent('#error'), /^The browser could not read this file\. .*choose it again\. \S+/);
   assert.doesNotMatch(await page.textContent('#error'), /Wrong file name/);
+  // What happened in bold; the browser's reason last; no size it no longer has.
+  assert.equal(await page.textContent('#error-text'), 'The browser could not read this file.');
+  assert.match(await page.textContent('#error-detail'), / \(The browser's reason: \w+\.\)$/);
+  assert.equal(await page.textContent('#file-size'), '–');
   assert.equal(await page.getAttribute('#listing', 'data-status'), '1');
   await page.close();
   unlinkSync(path);
 });
 
-test('Copy and its note belong to the run shown; Download works from the keyboard', async () => {
+test('Copy takes the screen, and its note belongs to the run shown; Download works from the keyboard', async () => {
   const page = await listFile(cases.get('banks_100000').path);
+  // A listing the page does not hold whole is not copied, and the note says so.
+  assert.equal(await page.isDisabled('#copy-listing'), true);
+  assert.match(await page.textContent('#copy-note'), /too long to copy: Download listing saves the whole of it/);
   await page.evaluate(() => navigator.clipboard.writeText('untouched'));
   // Copy a long listing, then at once (in the same task) try the sample.
   await page.evaluate(() => {
@@ -600,6 +908,24 @@ test('Copy and its note belong to the run shown; Download works from the keyboar
   await page.waitForSelector('#copied:text("Copied.")');
   const sample = nativeRun(join(env('VANTREL_SAMPLE'), '..'), 'sample.big');
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), sample.report.toString('utf8'));
+  assert.equal(await page.isVisible('#copy-note'), false);
+  // Hostile names reach the clipboard in their screen form, as the text view
+  // shows them; the button says that it is at work until then.
+  await page.setInputFiles('#file', cases.get('tricky_names').path);
+  await page.waitForSelector(`#file-name:text-is("${cases.get('tricky_names').file}")`);
+  await listed(page);
+  const atWork = await page.evaluate(() => {
+    const button = document.getElementById('copy-listing');
+    button.click();
+    return [button.textContent, button.getAttribute('aria-busy')];
+  });
+  assert.deepEqual(atWork, ['Copying…', 'true']);
+  await page.waitForSelector('#copied:text("Copied.")');
+  assert.equal(await page.textContent('#copy-listing'), 'Copy');
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(copied, await page.textContent('#listing'));
+  assert.ok(copied.includes('Bank Name: line\\x0abreak\n') && !/[\x00-\x08\x0b-\x1f\x7f\u202e]/.test(copied),
+    'no control byte or turning mark in what was copied');
   // The note goes with the next run.
   await page.setInputFiles('#file', cases.get('empty_table').path);
   await page.waitForSelector(`#file-name:text-is("${cases.get('empty_table').file}")`);
