@@ -4,9 +4,9 @@
 #   cmake --workflow --preset windows
 #   cmake -P packaging/Dist.cmake
 # from the top of the source tree. build/dist/ then holds the Debian packages
-# (vantrel, libvantrel1 and libvantrel-dev), the binary tarball, the source
-# archive, the Windows zip and SHA256SUMS,
-# which `sha256sum -c SHA256SUMS` checks there. -DDIST=DIR writes elsewhere.
+# (vantrel, libvantrel1, libvantrel-dev and python3-vantrel), the binary
+# tarball, the source archive, the Windows zip and SHA256SUMS, which
+# `sha256sum -c SHA256SUMS` checks there. -DDIST=DIR writes elsewhere.
 if(NOT DIST)
     set(DIST build/dist)
 endif()
@@ -17,6 +17,7 @@ set(wanted
     "${package_dir}|^vantrel_.*_amd64\\.deb$|the programs' Debian package: cmake --workflow --preset package"
     "${package_dir}|^libvantrel[0-9]+_.*_amd64\\.deb$|the library's Debian package: cmake --workflow --preset package"
     "${package_dir}|^libvantrel-dev_.*_amd64\\.deb$|the library's development package: cmake --workflow --preset package"
+    "${package_dir}|^python3-vantrel_.*_all\\.deb$|the Python binding's Debian package: cmake --workflow --preset package"
     "${package_dir}|-Linux\\.tar\\.gz$|the binary tarball: cmake --workflow --preset package"
     "${package_dir}|^vantrel-[0-9.]+\\.tar\\.gz$|the source archive: cmake --workflow --preset package, in a git checkout"
     "build/windows/packages|-win64\\.zip$|the Windows zip: cmake --workflow --preset windows")

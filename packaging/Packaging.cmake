@@ -48,7 +48,7 @@ endif()
 # and the zip hold them all.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
-set(CPACK_COMPONENTS_ALL programs library development)
+set(CPACK_COMPONENTS_ALL programs library development python)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VANTREL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -83,6 +83,25 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "Library that reads BIGB archives (development files)
 The headers of libvantrel's C API and of its C++ header over it, the static
 library, the CMake package, the pkg-config file and the library's guide.")
+
+# python3-vantrel: the Python binding, pure Python over libvantrel1 (the
+# Debian packages only: CPackProject.cmake leaves it out of the tarball).
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-vantrel)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "libvantrel${PROJECT_VERSION_MAJOR} (>= ${PROJECT_VERSION}), python3 (>= 3.9)")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_EXTRA
+    "${PROJECT_SOURCE_DIR}/packaging/python3-vantrel/postinst;${PROJECT_SOURCE_DIR}/packaging/python3-vantrel/prerm")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+    "Python reader of BIGB archives, over libvantrel
+The Python package vantrel reads the header and the bank table of BIGB
+archives, from a path, from bytes or from any binary file object, a pipe
+included, into frozen dataclasses, with the same records, messages and codes
+as libvantrel's C API, which it calls through ctypes. python3 -m vantrel
+lists archives as vantrel-list does.")
 
 # The Debian package's Built-Using field: the source packages, with their
 # versions, of the static libraries that a fully static program takes in: the
