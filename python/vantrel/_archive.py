@@ -5,10 +5,11 @@ from __future__ import annotations
 import ctypes
 import os
 from _thread import allocate_lock
+
 TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 from ._library import NAMES_STORED, SIZE_MAX, lib, write_fn
-from ._records import Header, VantrelError, argument_error, error_for
+from ._records import Header, argument_error, error_for
 from ._sources import OK, Handle, open_source
 from ._table import Banks
 
@@ -122,7 +123,7 @@ class Archive:
                 status = lib.vantrel_write_banks(
                     handle.pointer, 0, SIZE_MAX, NAMES_STORED, callback, None
                 )
-            return status
+            return int(status)
 
         return self._collect(write)
 
@@ -132,8 +133,8 @@ class Archive:
         records, or the error object when its table could not be read."""
         name = file_name_bytes(file)
         text = self._collect(
-            lambda handle, callback: lib.vantrel_write_json(
-                handle.pointer, name, len(name), callback, None
+            lambda handle, callback: int(
+                lib.vantrel_write_json(handle.pointer, name, len(name), callback, None)
             )
         )
         return text.decode("utf-8")

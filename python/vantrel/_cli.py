@@ -7,6 +7,7 @@ from __future__ import annotations
 import ctypes
 import os
 import sys
+
 TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 from . import _library
@@ -200,7 +201,7 @@ def _read_banks(handle: Handle) -> int:
     failure = handle.take_failure()
     if failure is not None and not isinstance(failure, Exception):
         raise failure
-    return status
+    return int(status)
 
 
 def list_one(file: str, json: bool, several: bool, first: bool) -> bool:
@@ -214,7 +215,7 @@ def list_one(file: str, json: bool, several: bool, first: bool) -> bool:
     status, handle = _opened(file)
     try:
         if json:
-            if status == OK:
+            if handle is not None:
                 status = _read_banks(handle)
             writer = _Writer(write_bytes, out)
             if handle is not None:
@@ -226,13 +227,13 @@ def list_one(file: str, json: bool, several: bool, first: bool) -> bool:
             if wrote == _library.status_value("out_of_memory") and status == OK:
                 status = wrote
         else:
-            if status == OK:
+            if handle is not None:
                 writer = _Writer(write_text, out)
                 wrote = writer.done(lib.vantrel_write_header(handle.pointer, writer.callback, None))
                 written = wrote == OK and written
                 written = flush(out) and written
                 status = _read_banks(handle)
-            if status == OK:
+            if handle is not None and status == OK:
                 form, write = _listing_output(out)
                 writer = _Writer(write, out)
                 listed = writer.done(

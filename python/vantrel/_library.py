@@ -23,6 +23,7 @@ from ctypes import (
     c_size_t,
     c_void_p,
 )
+
 TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 if TYPE_CHECKING:
@@ -150,15 +151,15 @@ lib = _load()
 
 
 def status_name(status: int) -> str:
-    return lib.vantrel_status_name(status).decode("ascii")
+    return str(lib.vantrel_status_name(status).decode("ascii"))
 
 
 def status_message(status: int) -> str:
-    return lib.vantrel_status_message(status).decode("utf-8")
+    return str(lib.vantrel_status_message(status).decode("utf-8"))
 
 
 def version() -> str:
-    return lib.vantrel_version().decode("ascii")
+    return str(lib.vantrel_version().decode("ascii"))
 
 
 def status_value(name: str) -> int:

@@ -5,12 +5,13 @@ from __future__ import annotations
 
 import enum
 from dataclasses import dataclass
+
 TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 from . import _library
 
 if TYPE_CHECKING:
-    from typing import Optional
+    from typing import Optional, Tuple
 
 
 @dataclass(frozen=True)
@@ -49,10 +50,10 @@ class Bank:
     block_size: int
 
     # Frozen dataclasses with slots pickle through their fields.
-    def __getstate__(self):
+    def __getstate__(self) -> Tuple[object, ...]:
         return tuple(getattr(self, field) for field in BANK_FIELDS)
 
-    def __setstate__(self, state):
+    def __setstate__(self, state: Tuple[object, ...]) -> None:
         for field, value in zip(BANK_FIELDS, state):
             object.__setattr__(self, field, value)
 
@@ -90,7 +91,7 @@ class VantrelError(Exception):
     def __str__(self) -> str:
         return self.message
 
-    def __reduce__(self):
+    def __reduce__(self) -> Tuple[type, Tuple[Status, str, Optional[Header]]]:
         return (type(self), (self.code, self.message, self.header))
 
 

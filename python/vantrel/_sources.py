@@ -10,6 +10,7 @@ import os
 import time
 import weakref
 from ctypes import POINTER, Structure, byref, c_char, c_int, c_ssize_t, c_void_p
+
 TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 from ._library import lib, read_fn
@@ -153,7 +154,7 @@ class _Reader:
                     view[:got] = data
             if not 0 <= got <= size:
                 raise ValueError("the file object read %d bytes when asked for %d" % (got, size))
-            return got
+            return int(got)
         except BaseException as error:  # noqa: B036 - nothing may be raised into C
             self.failure = error
             return -1
@@ -196,7 +197,7 @@ def _path_bytes(path: Any) -> bytes:
             path = path.encode("utf-8") if os.name == "nt" else os.fsencode(path)
         except UnicodeError:
             return b""
-    return b"" if b"\0" in path else path
+    return b"" if b"\0" in path else bytes(path)
 
 
 def _is_bytes_like(source: Any) -> bool:
@@ -249,4 +250,5 @@ def open_source(source: Any) -> Tuple[int, Optional[Handle], Optional[BaseExcept
         if buffer is not None:
             _release_buffer(byref(buffer))
         return status, None, failure
+    assert pointer.value is not None  # set by every opening that succeeds
     return status, Handle(pointer.value, reader, buffer, keep, holds_source), failure

@@ -21,6 +21,7 @@ from collections import deque
 from collections.abc import Sequence
 from itertools import repeat
 from _thread import allocate_lock
+
 TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 from ._library import lib, vantrel_bank
@@ -28,7 +29,7 @@ from ._records import BANK_FIELDS, Bank
 from ._sources import Handle
 
 if TYPE_CHECKING:
-    from typing import Iterator, List, Optional, Union, overload
+    from typing import Any, Callable, Iterator, List, Optional, Tuple, Union, overload
 
 # Banks copied and made at a time.
 CHUNK = 4096
@@ -36,7 +37,8 @@ CHUNK = 4096
 _BANK_SIZE = ctypes.sizeof(vantrel_bank)
 _POINTER_SIZE = ctypes.sizeof(ctypes.c_char_p)
 _INT_SIZE = ctypes.sizeof(ctypes.c_int32)
-assert _BANK_SIZE % _POINTER_SIZE == 0 and _BANK_SIZE % _INT_SIZE == 0
+if _BANK_SIZE % _POINTER_SIZE or _BANK_SIZE % _INT_SIZE or ctypes.sizeof(ctypes.c_int) != _INT_SIZE:
+    raise ImportError("vantrel: this platform's vantrel_bank is laid out unlike any the binding knows")
 # A bank's place in its record, in pointers for the name and in 32-bit
 # integers for the fields, from the record's declaration.
 _BANK_POINTERS = _BANK_SIZE // _POINTER_SIZE
@@ -49,7 +51,7 @@ _FIELDS_AT = [getattr(vantrel_bank, field).offset // _INT_SIZE for field in BANK
 _REPLACE_EACH_BYTE = "vantrel-replace-each-byte"
 
 
-def _replace_each_byte(error: UnicodeError):
+def _replace_each_byte(error: UnicodeError) -> Tuple[str, int]:
     if not isinstance(error, UnicodeDecodeError):
         raise error
     return "\ufffd" * (error.end - error.start), error.end
@@ -57,10 +59,10 @@ def _replace_each_byte(error: UnicodeError):
 
 codecs.register_error(_REPLACE_EACH_BYTE, _replace_each_byte)
 
-_new = object.__new__
+_new: Callable[[type], Any] = object.__new__
 # The slots' own setters, which a frozen dataclass's __setattr__ does not
 # stand in front of.
-_SETTERS = [Bank.__dict__[field].__set__ for field in BANK_FIELDS]
+_SETTERS: List[Callable[[Bank, Any], None]] = [Bank.__dict__[field].__set__ for field in BANK_FIELDS]
 
 
 def _decode_names(names: List[bytes]) -> List[str]:
@@ -75,13 +77,13 @@ def _make_banks(names: List[bytes], ints: memoryview, base: int) -> List[Bank]:
     every object it would look at is new."""
     count = len(names)
     end = base + count * _BANK_INTS
-    columns = [_decode_names(names), names] + [
+    columns: List[Any] = [_decode_names(names), names] + [
         ints[base + at : end : _BANK_INTS] for at in _FIELDS_AT
     ]
     collecting = gc.isenabled()
     gc.disable()
     try:
-        banks = list(map(_new, repeat(Bank, count)))
+        banks: List[Bank] = list(map(_new, repeat(Bank, count)))
         for setter, column in zip(_SETTERS, columns):
             deque(map(setter, banks, column), 0)
     finally:
@@ -135,9 +137,10 @@ class Banks(Sequence[Bank]):
         self._count = count
         self._handle = handle if count else None
         self._copied: Optional[_Copied] = None
-        self._buffer = None
-        self._pointers = None
-        self._ints: Optional[memoryview] = None
+        # The chunk the library copies into, and views of its names and fields.
+        self._buffer: Any = None
+        self._pointers: Any = None
+        self._ints: Any = None
         self._lock = allocate_lock()
 
     def __len__(self) -> int:

@@ -18,7 +18,7 @@ from support import SAMPLE, SAMPLE_BANKS, Corpus, archive, vantrel_list
 
 import vantrel
 
-corpus: Corpus
+corpus = None  # the module's archives, made by setUpModule
 
 
 def setUpModule() -> None:

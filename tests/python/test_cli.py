@@ -19,7 +19,7 @@ from support import (
     vantrel_list,
 )
 
-corpus: Corpus
+corpus = None  # the module's archives, made by setUpModule
 
 
 def setUpModule() -> None:

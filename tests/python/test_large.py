@@ -1,7 +1,6 @@
 """A sparse archive past 4 GiB, by path and by file object: positions and
 sizes past 32 bits reach the library whole."""
 
-import io
 import os
 import tempfile
 import unittest
