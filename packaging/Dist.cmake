@@ -1,11 +1,12 @@
-# Gathers the four downloads of a release into one directory with their
+# Gathers the five downloads of a release into one directory with their
 # SHA256SUMS, once both package workflows have run:
 #   cmake --workflow --preset package
 #   cmake --workflow --preset windows
 #   cmake -P packaging/Dist.cmake
 # from the top of the source tree. build/dist/ then holds the Debian package,
-# the binary tarball, the source archive, the Windows zip and SHA256SUMS,
-# which `sha256sum -c SHA256SUMS` checks there. -DDIST=DIR writes elsewhere.
+# the binary tarball, the source archive, the Windows zip, the npm package and
+# SHA256SUMS, which `sha256sum -c SHA256SUMS` checks there. -DDIST=DIR writes
+# elsewhere.
 if(NOT DIST)
     set(DIST build/dist)
 endif()
@@ -16,7 +17,8 @@ set(wanted
     "${package_dir}|_amd64\\.deb$|the Debian package: cmake --workflow --preset package"
     "${package_dir}|-Linux\\.tar\\.gz$|the binary tarball: cmake --workflow --preset package"
     "${package_dir}|^vantrel-[0-9.]+\\.tar\\.gz$|the source archive: cmake --workflow --preset package, in a git checkout"
-    "build/windows/packages|-win64\\.zip$|the Windows zip: cmake --workflow --preset windows")
+    "build/windows/packages|-win64\\.zip$|the Windows zip: cmake --workflow --preset windows"
+    "build/package/npm|^vantrel-[0-9.]+\\.tgz$|the npm package: cmake --workflow --preset package")
 
 set(found "")
 foreach(item IN LISTS wanted)
