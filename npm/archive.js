@@ -36,7 +36,6 @@ function failure(lib, status, header = null, cause = undefined) {
 }
 
 const strict = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
-const latin1 = new TextDecoder('latin1');
 const decoder = new TextDecoder();
 const encoder = new TextEncoder();
 
@@ -44,6 +43,18 @@ const encoder = new TextEncoder();
 // begins none.
 const sequenceLength = (lead) =>
   (lead < 0x80 ? 1 : lead < 0xc2 ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf5 ? 4 : 0);
+
+// The character whose UTF-8 sequence begins at bytes[at], or null when none
+// begins there.
+function characterAt(bytes, at) {
+  const length = sequenceLength(bytes[at]);
+  if (length === 0 || at + length > bytes.length) return null;
+  try {
+    return strict.decode(bytes.subarray(at, at + length));
+  } catch {
+    return null;
+  }
+}
 
 // A name as vantrel-list --json writes it: each UTF-8 character as itself,
 // and U+FFFD for each byte that begins no character. (A decoder on its own
@@ -59,17 +70,9 @@ function nameText(bytes) {
   }
   let text = '';
   for (let at = 0; at < bytes.length;) {
-    const length = sequenceLength(bytes[at]);
-    let character = '\uFFFD';
-    if (length > 0 && at + length <= bytes.length) {
-      try {
-        character = strict.decode(bytes.subarray(at, at + length));
-      } catch {
-        character = '\uFFFD';
-      }
-    }
-    text += character;
-    at += character === '\uFFFD' ? 1 : length;
+    const character = characterAt(bytes, at);
+    text += character ?? '\uFFFD';
+    at += character === null ? 1 : sequenceLength(bytes[at]);
   }
   return text;
 }
@@ -88,6 +91,7 @@ function release(held) {
 function letGoOfSource(held) {
   if (held.user) held.lib.letGo(held.user);
   held.user = 0;
+  held.source = null;
   const close = held.close;
   held.close = null;
   close?.();
@@ -133,7 +137,7 @@ export class Archive {
     if (this.#status === null) {
       this.#status = lib.module._vantrel_read_banks(held.archive);
       this.#count = lib.module._vantrel_archive_bank_count(held.archive) >>> 0;
-      this.#cause = held.source.error;
+      this.#cause = held.source?.error;
       // Nothing is read after the table.
       letGoOfSource(held);
     }
@@ -197,7 +201,8 @@ export class Archive {
     if (this.#copied === 0 || high - low > CHUNK_NAMES) return;
     const bytes = module.HEAPU8.subarray(low, high);
     for (let at = 0; at < bytes.length; at += 1) if (bytes[at] >= 0x80) return;
-    this.#names = latin1.decode(bytes);
+    // ASCII throughout: a character a byte.
+    this.#names = decoder.decode(bytes);
     this.#namesAt = low;
   }
 
