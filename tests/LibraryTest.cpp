@@ -252,7 +252,7 @@ Listed listThroughPipe(const std::string& bytes, std::size_t split) {
         put(split, bytes.size());
         close(ends[1]);
     });
-    const Listed listed =
+    Listed listed =
         listOpened([&](vantrel_archive** archive) { return vantrel_open_fd(ends[0], archive); });
     writer.join();
     close(ends[0]);
