@@ -2,14 +2,16 @@
 # static library, a CMake package for find_package(vantrel 1 CONFIG REQUIRED)
 # with the target vantrel::vantrel (the shared library; vantrel::vantrel_static
 # is the static one), vantrel.pc for pkg-config, and the library's
-# documentation. On Windows: vantrel.dll beside the programs, and dev/ with
-# the headers and the import library.
+# documentation. On Windows: dev/ with vantrel.dll (in bin/), the headers and
+# the import library.
 include(CMakePackageConfigHelpers)
 
 set(vantrel_headers include/vantrel/vantrel.h include/vantrel/vantrel.hpp)
 
 if(WIN32)
-    install(TARGETS vantrel_shared RUNTIME DESTINATION . COMPONENT library
+    # All in dev/, out of the way of the programs' folder, where the DLL
+    # would read as one more "vantrel" with Explorer hiding extensions.
+    install(TARGETS vantrel_shared RUNTIME DESTINATION dev/bin COMPONENT library
             ARCHIVE DESTINATION dev/lib COMPONENT development)
     install(FILES ${vantrel_headers} DESTINATION dev/include/vantrel COMPONENT development)
     return()

@@ -5,7 +5,8 @@
 #   cmake -P packaging/Dist.cmake
 # from the top of the source tree. build/dist/ then holds the Debian packages
 # (vantrel, libvantrel1, libvantrel-dev and python3-vantrel), the binary
-# tarball, the source archive, the Windows zip and SHA256SUMS, which
+# tarball, the source archive, the Windows zip, the npm package and
+# SHA256SUMS, which
 # `sha256sum -c SHA256SUMS` checks there. -DDIST=DIR writes elsewhere.
 if(NOT DIST)
     set(DIST build/dist)
@@ -20,7 +21,8 @@ set(wanted
     "${package_dir}|^python3-vantrel_.*_all\\.deb$|the Python binding's Debian package: cmake --workflow --preset package"
     "${package_dir}|-Linux\\.tar\\.gz$|the binary tarball: cmake --workflow --preset package"
     "${package_dir}|^vantrel-[0-9.]+\\.tar\\.gz$|the source archive: cmake --workflow --preset package, in a git checkout"
-    "build/windows/packages|-win64\\.zip$|the Windows zip: cmake --workflow --preset windows")
+    "build/windows/packages|-win64\\.zip$|the Windows zip: cmake --workflow --preset windows"
+    "build/package/npm|^vantrel-[0-9.]+\\.tgz$|the npm package: cmake --workflow --preset package")
 
 set(found "")
 foreach(item IN LISTS wanted)

@@ -9,7 +9,8 @@
 # COPYRIGHT.txt (see PackageTree.cmake):
 #   cmake --workflow --preset windows
 # Every one is reproducible: see Reproducible.cmake. packaging/Dist.cmake gathers
-# the four into build/dist/ with their SHA256SUMS.
+# the four, and the npm package that the same build packs (npm/), into
+# build/dist/ with their SHA256SUMS.
 
 # The Debian package's Maintainer field. Whoever builds and hands out a
 # package sets this to their own name and address. The default names no

@@ -252,7 +252,7 @@ Listed listThroughPipe(const std::string& bytes, std::size_t split) {
         put(split, bytes.size());
         close(ends[1]);
     });
-    const Listed listed =
+    Listed listed =
         listOpened([&](vantrel_archive** archive) { return vantrel_open_fd(ends[0], archive); });
     writer.join();
     close(ends[0]);
@@ -665,6 +665,33 @@ TEST(Memory, RunningOutIsAStatus) {
                   },
                   std::uint64_t{4} << 20),
               VANTREL_ERROR_OUT_OF_MEMORY);
+#endif
+}
+
+// A descriptor's archive starts where it stands, and the rest of the file
+// from there bounds what a count may claim: a count that the bytes left
+// cannot hold is refused at once, with nothing reserved for it, also 4 GiB
+// into a file (a count that the whole file could hold, had the size been
+// taken from its start, would not be).
+TEST(Memory, ACountTheRestOfADescriptorCannotHoldIsRefusedAtOnce) {
+#ifdef VANTREL_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
+    const fixture::TempDir dir;
+    const std::string path = dir.path + "/far.big";
+    constexpr off_t kStart = off_t{4} << 30;
+    fixture::ArchiveSpec plan = twoBanks();
+    plan.count = 150'000'000;  // 3.3 GB of entries at the least
+    const std::string bytes = fixture::buildArchive(plan);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), kStart), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(lseek(fd, kStart, SEEK_SET), kStart);
+    vantrel_archive* archive = nullptr;
+    EXPECT_EQ(inLittleMemory([&] { vantrel_open_fd(fd, &archive); },
+                             [&] { return vantrel_read_banks(archive); }, std::uint64_t{64} << 20),
+              VANTREL_ERROR_TABLE_TRUNCATED);
+    close(fd);
 #endif
 }
 

@@ -1,10 +1,10 @@
 // Puts the page together: the HTML shell with its style, its module script,
-// the worker's module (the compiled reader, its WebAssembly as base64, and
-// the worker's script) and the shipped sample, all inline, under a
-// Content-Security-Policy that allows exactly those inline parts and no
-// connection at all.
-//   node Assemble.mjs --dir DIR --core vantrel-core.js --wasm vantrel-core.wasm
-//                     --sample sample.big --out vantrel.html
+// the worker's module (the library's module, vantrel-module.js, which the npm
+// package ships too, then the worker's script) and the shipped sample, all
+// inline, under a Content-Security-Policy that allows exactly those inline
+// parts and no connection at all.
+//   node Assemble.mjs --dir DIR --module vantrel-module.js --sample sample.big
+//                     --out vantrel.html
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -12,8 +12,7 @@ import { parseArgs } from 'node:util';
 
 const { values: arg } = parseArgs({
   options: {
-    dir: { type: 'string' }, core: { type: 'string' }, wasm: { type: 'string' },
-    sample: { type: 'string' }, out: { type: 'string' },
+    dir: { type: 'string' }, module: { type: 'string' }, sample: { type: 'string' }, out: { type: 'string' },
   },
 });
 const text = (path) => readFileSync(path, 'utf8');
@@ -27,11 +26,7 @@ function inline(source, closing, what) {
   return source;
 }
 
-const worker = inline([
-  text(arg.core),
-  `const WASM_BASE64 = '${readFileSync(arg.wasm).toString('base64')}';`,
-  text(join(arg.dir, 'worker.js')),
-].join('\n'), '</script', 'the worker');
+const worker = inline([text(arg.module), text(join(arg.dir, 'worker.js'))].join('\n'), '</script', 'the worker');
 const script = inline([
   `const SAMPLE_BASE64 = '${readFileSync(arg.sample).toString('base64')}';`,
   text(join(arg.dir, 'page.js')),

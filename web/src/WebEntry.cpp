@@ -1,9 +1,6 @@
-// The page's entry into the library, beside its C API, which the page's
-// worker calls directly: the browser's File as the library's source, read by
-// the worker by position a slice at a time; a write function that hands text
-// to the worker; the layout of the C API's records, so that the worker reads
-// their fields where the module says they stand; and what the page's table
-// asks of the banks beyond the C API: their order and filter.
+// The page's own entry into the library, beside the C API and the entry for
+// JavaScript (JsEntry.cpp), which the page's worker calls directly: what the
+// page's table asks of the banks beyond the C API, their order and filter.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -19,36 +16,7 @@
 
 #include "vantrel/vantrel.h"
 
-// The worker's device: reads size bytes at position of the chosen file into
-// data; returns the bytes read (0 at the end), or -1 when the browser could
-// not read the file (the worker keeps its reason).
-EM_JS(int, vantrel_page_read, (double position, void* data, int size),
-      { return Module.readFile(position, data, size); });
-// Hands the worker size bytes of text at data, for the piece of text user
-// names; returns 0 to go on, anything else to stop.
-EM_JS(int, vantrel_page_text, (void* user, const char* data, int size),
-      { return Module.takeText(user, data, size); });
-
 namespace {
-
-// The most the worker reads or takes at once.
-constexpr std::size_t kMostAtOnce = std::size_t{1} << 30U;
-
-std::int64_t readFile(void* /*user*/, std::int64_t offset, void* buffer, std::size_t size) {
-    return vantrel_page_read(static_cast<double>(offset), buffer,
-                             static_cast<int>(std::min(size, kMostAtOnce)));
-}
-
-int takeText(void* user, const char* data, std::size_t size) {
-    for (std::size_t done = 0; done < size;) {
-        const std::size_t piece = std::min(size - done, kMostAtOnce);
-        if (vantrel_page_text(user, data + done, static_cast<int>(piece)) != 0) {
-            return 1;
-        }
-        done += piece;
-    }
-    return 0;
-}
 
 // Banks are taken from the library this many at a time.
 constexpr std::size_t kChunk = 4096;
@@ -140,45 +108,6 @@ struct Order {
 }  // namespace
 
 extern "C" {
-
-// Opens the worker's file, of fileSize bytes, as vantrel_open_reader does.
-EMSCRIPTEN_KEEPALIVE vantrel_status vantrelPageOpen(double fileSize, vantrel_archive** archive) {
-    return vantrel_open_reader(readFile, static_cast<std::int64_t>(fileSize), nullptr, archive);
-}
-
-// The write function for the C API's write calls: it hands each piece of
-// text to the worker, with the user value given to the call.
-EMSCRIPTEN_KEEPALIVE vantrel_write_fn vantrelPageWriter() {
-    return takeText;
-}
-
-// Where the fields of the C API's records stand, and the name forms the page
-// writes: writes, in this order, the sizes of vantrel_header and
-// vantrel_bank, then the offsets of the header's signature, version,
-// bank_address and unknown, then those of the bank's name, name_size, id,
-// entries, index_offset, index_size and block_size, then
-// VANTREL_NAMES_STORED and VANTREL_NAMES_SCREEN_UTF8. Returns how many
-// numbers it wrote, at most 16.
-EMSCRIPTEN_KEEPALIVE int vantrelPageLayout(std::int32_t* out) {
-    const std::array<std::size_t, 15> layout{sizeof(vantrel_header),
-                                             sizeof(vantrel_bank),
-                                             offsetof(vantrel_header, signature),
-                                             offsetof(vantrel_header, version),
-                                             offsetof(vantrel_header, bank_address),
-                                             offsetof(vantrel_header, unknown),
-                                             offsetof(vantrel_bank, name),
-                                             offsetof(vantrel_bank, name_size),
-                                             offsetof(vantrel_bank, id),
-                                             offsetof(vantrel_bank, entries),
-                                             offsetof(vantrel_bank, index_offset),
-                                             offsetof(vantrel_bank, index_size),
-                                             offsetof(vantrel_bank, block_size),
-                                             VANTREL_NAMES_STORED,
-                                             VANTREL_NAMES_SCREEN_UTF8};
-    std::transform(layout.begin(), layout.end(), out,
-                   [](std::size_t value) { return static_cast<std::int32_t>(value); });
-    return static_cast<int>(layout.size());
-}
 
 // Orders the banks whose shown name holds needle (needleSize bytes, A to Z
 // matching either case; every bank when empty) by the field key names,

@@ -1,6 +1,6 @@
-// Archives for the page's test and benchmark that hold gigabytes but take
-// almost no disk: a header, and parts written at their positions with holes
-// between.
+// Archives for the tests and benchmarks of the page and the npm package that
+// hold gigabytes but take almost no disk: a header, and parts written at
+// their positions with holes between; and the bank tables they hold.
 import { closeSync, ftruncateSync, openSync, writeSync } from 'node:fs';
 
 // The 16 header bytes of an archive whose bank table is at bankAddress.
@@ -22,4 +22,20 @@ export function writeSparse(path, size, parts) {
   } finally {
     closeSync(fd);
   }
+}
+
+// A bank table's bytes: the count, then each bank's name (latin1), its
+// terminator, the skipped byte and its five fields (id, entries, index
+// offset, index size, block size), which fields(index) gives.
+export function bankTable(names, fields = (index) => [index, index % 300, index * 32, 4096, 65536]) {
+  const parts = [Buffer.alloc(4)];
+  parts[0].writeInt32LE(names.length);
+  names.forEach((name, index) => {
+    const bytes = Buffer.from(name, 'latin1');
+    const entry = Buffer.alloc(bytes.length + 22);
+    bytes.copy(entry);
+    fields(index).forEach((value, at) => entry.writeInt32LE(value | 0, bytes.length + 2 + 4 * at));
+    parts.push(entry);
+  });
+  return Buffer.concat(parts);
 }

@@ -1,7 +1,10 @@
-// Writes the archives the page's browser tests list, into one folder, with a
-// table of them, cases.tsv: "FILE\tCASE" per line. The files have short names
-// so that the console program, which takes at most 28 characters of a name,
-// can list each of them as it stands for the reports the page must match.
+// Writes the archives the page's browser tests and the npm package's tests
+// list, into one folder, with a table of them, cases.tsv: "FILE\tCASE" per
+// line. The files have short names so that the console program, which takes
+// at most 28 characters of a name, can list each of them as it stands for the
+// reports the page and the package must match. screen_names.tsv gives, for
+// each bank of the case "hostile_names", its stored name and its screen form
+// at a screen that takes UTF-8, both in hex: "STORED\tSHOWN" per line.
 //   vantrel-web-cases DIR
 #include <array>
 #include <climits>
@@ -13,6 +16,7 @@
 
 #include "ArchiveBuilder.h"
 #include "Corpus.h"
+#include "ScreenNames.h"
 
 namespace {
 
@@ -74,6 +78,16 @@ ArchiveSpec emptyNames() {
     return plan;
 }
 
+std::string hex(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        std::array<char, 3> digits{};
+        std::snprintf(digits.data(), digits.size(), "%02x", static_cast<unsigned char>(c));
+        out += digits.data();
+    }
+    return out;
+}
+
 ArchiveSpec manyBanks(int count) {
     ArchiveSpec plan;
     plan.banks.reserve(static_cast<std::size_t>(count));
@@ -113,6 +127,18 @@ int main(int argc, char** argv) {
         for (const auto& archive : fixture::damagedArchives()) {
             add("damaged/" + archive.name, archive.bytes);
         }
+        for (const auto& archive : fixture::intactArchives()) {
+            add("intact/" + archive.name, archive.bytes);
+        }
+        // The names that could drive or deceive a screen, one a bank.
+        ArchiveSpec hostile;
+        std::string shown;
+        for (const auto& name : fixture::screenNames()) {
+            hostile.banks.push_back({name.stored, 1, 2, 3, 4, 5});
+            shown += hex(name.stored) + "\t" + hex(name.utf8) + "\n";
+        }
+        add("hostile_names", fixture::buildArchive(hostile));
+        fixture::writeFile(dir + "/screen_names.tsv", shown);
         fixture::writeFile(dir + "/cases.tsv", table);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vantrel-web-cases: %s\n", error.what());

@@ -1,0 +1,37 @@
+// close() frees what the library holds, and whatever was taken from the
+// archive stays as it was, whatever the module's memory holds next.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { sample, sparse, vantrel } from './support.js';
+
+const names = (count) => Array.from({ length: count }, (_, index) => `kept_name_${index}`);
+
+test('records, the report and the JSON taken before close() stay valid after it', async () => {
+  const archive = await vantrel.open(Buffer.concat([sparse.header(16), sparse.bankTable(names(5000))]));
+  const taken = { header: archive.header, count: archive.bankCount, banks: [...archive.banks()],
+    report: archive.report(), json: archive.json('kept.big') };
+  const copy = structuredClone(taken);
+  archive.close();
+  archive.close();
+  // The memory the archive held is taken by others.
+  for (let round = 0; round < 3; round += 1) {
+    const other = await vantrel.open(Buffer.concat([sparse.header(16), sparse.bankTable(names(5000).map((name) =>
+      name.toUpperCase()))]));
+    other.bank(4999);
+    other.report();
+    other.close();
+  }
+  assert.deepEqual(taken, copy);
+  assert.equal(taken.banks[4321].name, 'kept_name_4321');
+  assert.deepEqual(archive.header, copy.header);
+  assert.equal(archive.bankCount, 5000);
+  assert.equal(archive.screenName(taken.banks[0]), 'kept_name_0');
+});
+
+test('an archive opened through the header alone, closed before its table', async () => {
+  const archive = await vantrel.openHeader(sample);
+  const { header } = archive;
+  archive.close();
+  assert.deepEqual(archive.header, header);
+  assert.equal(archive.bankCount, 0);
+});

@@ -1,0 +1,136 @@
+// Every kind of source the package takes in Node gives the same archive, the
+// one vantrel-list and the console list; Blobs, which Node cannot read
+// synchronously, and anything else are refused with a TypeError that says so.
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { copyFileSync, readFileSync } from 'node:fs';
+import { open as openHandle } from 'node:fs/promises';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+import { consoleReport, env, listJson, sample, scratch, sparse, vantrel } from './support.js';
+
+const dir = scratch();
+const path = join(dir, 'sample.big');
+copyFileSync(sample, path);
+const expected = { json: listJson('sample.big', { cwd: dir }), report: consoleReport(path) };
+
+// A named pipe at fifo that a process of its own writes bytes into: first
+// the part before at, then, once its standard input gives a line, the rest.
+function pipeWriter(fifo, bytes, at = bytes.length) {
+  assert.equal(spawnSync('mkfifo', [fifo]).status, 0);
+  const writer = spawn(process.execPath, ['-e', `
+    const fs = require('node:fs');
+    const bytes = Buffer.from(process.argv[2], 'base64');
+    const fd = fs.openSync(process.argv[1], 'w');
+    fs.writeSync(fd, bytes.subarray(0, ${at}));
+    process.stdin.once('data', () => { fs.writeSync(fd, bytes.subarray(${at})); fs.closeSync(fd); process.exit(0); });
+  `, fifo, bytes.toString('base64')], { stdio: ['pipe', 'inherit', 'inherit'] });
+  return { goOn: () => writer.stdin.end('\n'), done: new Promise((resolve) => writer.on('exit', resolve)) };
+}
+
+const bytes = () => readFileSync(path);
+const handles = [];
+let pipes = 0;
+const kinds = [
+  ['a path', () => path],
+  ['a file: URL', () => pathToFileURL(path)],
+  ['a FileHandle', async () => {
+    const handle = await openHandle(path);
+    handles.push(handle);
+    return handle;
+  }],
+  ['a Buffer', bytes],
+  ['a Uint8Array', () => new Uint8Array(bytes())],
+  ['an ArrayBuffer', () => new Uint8Array(bytes()).buffer],
+  ['a SharedArrayBuffer', () => {
+    const shared = new SharedArrayBuffer(bytes().length);
+    new Uint8Array(shared).set(bytes());
+    return shared;
+  }],
+  ['a DataView inside a larger buffer', () => {
+    const buffer = new ArrayBuffer(bytes().length + 64);
+    new Uint8Array(buffer, 32).set(bytes());
+    return new DataView(buffer, 32, bytes().length);
+  }],
+  ['a named pipe, read forward', () => {
+    pipes += 1;
+    const fifo = join(dir, `pipe-${pipes}`);
+    pipeWriter(fifo, bytes()).goOn();
+    return fifo;
+  }],
+];
+
+test('every kind of source lists as the console and vantrel-list do', async () => {
+  for (const [kind, make] of kinds) {
+    for (const opening of [vantrel.open, async (source) => (await vantrel.openHeader(source)).readBanks()]) {
+      const archive = await opening(await make());
+      assert.equal(archive.json('sample.big'), expected.json, kind);
+      assert.deepEqual(archive.report(), new Uint8Array(expected.report), kind);
+      archive.close();
+    }
+  }
+  // A FileHandle stays its owner's, open.
+  for (const handle of handles) {
+    assert.equal((await handle.read(Buffer.alloc(4), 0, 4, 0)).bytesRead, 4);
+    await handle.close();
+  }
+});
+
+test('json() names the file as opened, unless given a name, as a string or as bytes', async () => {
+  const named = (archive) => JSON.parse(archive.json()).file;
+  assert.equal(named(await vantrel.open(path)), path);
+  assert.equal(named(await vantrel.open(pathToFileURL(path))), path);
+  assert.equal(named(await vantrel.open(bytes())), '');
+  const archive = await vantrel.open(bytes());
+  assert.equal(archive.json('sample.big'), expected.json);
+  assert.equal(archive.json(new TextEncoder().encode('sample.big')), expected.json);
+  // A name whose bytes are not UTF-8, as vantrel-list writes it.
+  const odd = Buffer.from('caf\xe9.big', 'latin1');
+  copyFileSync(path, Buffer.concat([Buffer.from(`${dir}/`), odd]));
+  const listed = spawnSync('sh', ['-c', 'exec "$0" --json -- caf*', env('VANTREL_LIST')], { cwd: dir });
+  assert.match(listed.stdout.toString(), /"file_hex": "636166e92e626967"/);
+  assert.equal(archive.json(odd), listed.stdout.toString());
+});
+
+test('the header comes before the table: a pipe whose table has not arrived', async () => {
+  const fifo = join(dir, 'slow');
+  const writer = pipeWriter(fifo, bytes(), 16);
+  const archive = await vantrel.openHeader(fifo);
+  assert.deepEqual(archive.header, { signature: 'BIGB', version: 2, bankAddress: 16, unknown: 7 });
+  assert.equal(archive.bankCount, 0);
+  writer.goOn();
+  assert.equal(await archive.readBanks(), archive);
+  assert.equal(archive.bankCount, 3);
+  // Read once: a second call reads nothing.
+  await archive.readBanks();
+  assert.equal(archive.json('sample.big'), expected.json);
+  await writer.done;
+});
+
+test('a Blob or a File, which Node cannot read a slice at a time, is refused with the reason', async () => {
+  for (const blob of [new Blob([bytes()]), new File([bytes()], 'sample.big')]) {
+    for (const opening of [vantrel.open, vantrel.openHeader]) {
+      await assert.rejects(opening(blob), { name: 'TypeError', message: /FileReaderSync, which only a worker has/ });
+    }
+  }
+});
+
+test('anything else is no source', async () => {
+  for (const source of [42, null, undefined, true, {}, [0x42, 0x49, 0x47, 0x42], Symbol('file')]) {
+    await assert.rejects(vantrel.open(source), { name: 'TypeError', message: /open\(\) takes a Uint8Array/ });
+  }
+});
+
+test('archives at once keep their banks apart', async () => {
+  const names = (prefix, count) => Array.from({ length: count }, (_, index) => `${prefix}${index}`);
+  const archiveOf = (prefix) => Buffer.concat([sparse.header(16), sparse.bankTable(names(prefix, 3000))]);
+  const [first, second] = await Promise.all([vantrel.open(archiveOf('one_')), vantrel.open(archiveOf('two_'))]);
+  for (const index of [0, 2999, 1024, 5, 2048, 1023]) {
+    assert.equal(first.bank(index).name, `one_${index}`);
+    assert.equal(second.bank(index).name, `two_${index}`);
+  }
+  first.close();
+  assert.equal(second.bank(1500).name, 'two_1500');
+  second.close();
+});
