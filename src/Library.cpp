@@ -214,6 +214,10 @@ vantrel_status vantrel_read_banks(vantrel_archive* archive) {
     }
     archive->tableRead = true;
     archive->tableStatus = status;
+    // Nothing more is read: the source, and what was kept to read it, go.
+    closeFileSource(archive->file);
+    archive->input = {};
+    archive->scratch.reset();
     return status;
 }
 

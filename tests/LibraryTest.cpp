@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -257,6 +258,63 @@ Listed listThroughPipe(const std::string& bytes, std::size_t split) {
     writer.join();
     close(ends[0]);
     return listed;
+}
+
+// Descriptors this process has open.
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// Once the table has been read, the archive reads nothing more and holds
+// nothing of its source: the file it opened is closed, and memory, a
+// descriptor or a reader may go, while the records and the report stay.
+TEST(Open, TheSourceMayGoOnceTheTableIsRead) {
+    const fixture::TempDir dir;
+    const std::string path = dir.path + "/a.big";
+    fixture::writeFile(path, kTwoBanks);
+    const std::string expected = fixture::expectedListing(twoBanks());
+    const auto reportOf = [](vantrel_archive* archive) {
+        std::string text;
+        vantrel_write_header(archive, fixture::appendTo, &text);
+        vantrel_write_banks(archive, 0, SIZE_MAX, VANTREL_NAMES_STORED, fixture::appendTo, &text);
+        vantrel_close(archive);
+        return text;
+    };
+
+    const std::size_t before = openDescriptors();
+    vantrel_archive* archive = nullptr;
+    ASSERT_EQ(vantrel_open_file(path.c_str(), &archive), VANTREL_OK);
+    EXPECT_EQ(openDescriptors(), before + 1);
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    EXPECT_EQ(openDescriptors(), before) << "the file stays open after the table";
+    EXPECT_EQ(reportOf(archive), expected);
+
+    std::string bytes = kTwoBanks;
+    ASSERT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), &archive), VANTREL_OK);
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    std::fill(bytes.begin(), bytes.end(), '#');
+    bytes = std::string();
+    EXPECT_EQ(reportOf(archive), expected);
+
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(vantrel_open_fd(fd, &archive), VANTREL_OK);
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    close(fd);
+    EXPECT_EQ(reportOf(archive), expected);
+
+    Device device{kTwoBanks};
+    ASSERT_EQ(fixture::openDevice(device, false, &archive), VANTREL_OK);
+    EXPECT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    device.failAt = 0;
+    const std::size_t reads = device.reads;
+    EXPECT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    EXPECT_EQ(reportOf(archive), expected);
+    EXPECT_EQ(device.reads, reads);
 }
 
 // A table that starts inside the header (bank address 0, 4, 8 or 12) takes

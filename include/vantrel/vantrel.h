@@ -20,7 +20,8 @@
  * - An archive may be used from one thread at a time; different archives may
  *   be used from different threads at once.
  * - Everything an archive hands out (its header, its banks' names) stays
- *   valid until vantrel_close.
+ *   valid until vantrel_close. What it reads from is needed only until its
+ *   table has been read.
  * - Callbacks must return to the library: they may not throw or longjmp.
  *
  * This header is C99 and may be included from C++11 or later. Nothing else
@@ -123,10 +124,11 @@ typedef struct vantrel_bank {
 VANTREL_API vantrel_status vantrel_open_file(const char* path, vantrel_archive** archive);
 
 /* Opens an open file descriptor, which stays the caller's: it is not closed,
- * and must stay open until the archive is closed. The archive starts where
- * the descriptor stands, and its offsets count from there. A descriptor that
- * cannot be positioned (a pipe, a terminal) is read forward; one that is
- * non-blocking is waited on when it has nothing for a moment. A value that is
+ * and must stay open until the table has been read (vantrel_read_banks) or
+ * the archive closed. The archive starts where the descriptor stands, and
+ * its offsets count from there. A descriptor that cannot be positioned (a
+ * pipe, a terminal) is read forward; one that is non-blocking is waited on
+ * when it has nothing for a moment. A value that is
  * no open descriptor (the -1 of a failed open, say) is VANTREL_ERROR_OPEN,
  * with errno as the caller's open left it. On Windows the descriptor is one
  * of the C runtime the library was built with, and is switched to binary
@@ -134,7 +136,8 @@ VANTREL_API vantrel_status vantrel_open_file(const char* path, vantrel_archive**
 VANTREL_API vantrel_status vantrel_open_fd(int fd, vantrel_archive** archive);
 
 /* Opens size bytes at data, which are not copied: they must stay unchanged
- * and in place until the archive is closed. */
+ * and in place until the table has been read (vantrel_read_banks) or the
+ * archive closed. */
 VANTREL_API vantrel_status vantrel_open_memory(const void* data, size_t size,
                                                vantrel_archive** archive);
 
@@ -150,7 +153,8 @@ typedef int64_t (*vantrel_read_fn)(void* user, int64_t offset, void* buffer, siz
  * inside the 16 header bytes is read from the header bytes already held.
  * A stream lists exactly what the same bytes in a file list, however they are
  * split into reads. Any other negative size, or a null read, is
- * VANTREL_ERROR_ARGUMENT. read is called until the archive is closed. */
+ * VANTREL_ERROR_ARGUMENT. read may be called until the table has been read
+ * (vantrel_read_banks) or the archive closed. */
 VANTREL_API vantrel_status vantrel_open_reader(vantrel_read_fn read, int64_t size, void* user,
                                                vantrel_archive** archive);
 
@@ -160,7 +164,12 @@ VANTREL_API vantrel_status vantrel_open_reader(vantrel_read_fn read, int64_t siz
  * hold as many banks as the count says) or VANTREL_ERROR_IO (a read error),
  * and no partial table: after a failure the bank count is 0. A table too
  * large for memory is VANTREL_ERROR_OUT_OF_MEMORY. A second call returns
- * what the first did, reading nothing. */
+ * what the first did, reading nothing.
+ *
+ * Once it has returned, the archive reads nothing more, whatever it came to:
+ * it has closed a file that vantrel_open_file opened, and the bytes given to
+ * vantrel_open_memory, a descriptor given to vantrel_open_fd and a reader and
+ * its user may go; the records stay until vantrel_close. */
 VANTREL_API vantrel_status vantrel_read_banks(vantrel_archive* archive);
 
 /* The header, valid until the archive is closed; null for a null archive. */

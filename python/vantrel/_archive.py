@@ -102,7 +102,10 @@ class Archive:
         with self._lock:
             handle = self._open_handle()
             status = lib.vantrel_read_banks(handle.pointer)
-            _raise_for(status, handle.take_failure(), self.header)
+            failure = handle.take_failure()
+            # The library reads nothing more: the source may go now.
+            handle.let_go()
+            _raise_for(status, failure, self.header)
             if not self._table_read:
                 self._table_read = True
                 self._banks = Banks(handle, lib.vantrel_archive_bank_count(handle.pointer))
@@ -146,12 +149,10 @@ class Archive:
             handle, self._handle = self._handle, None
             if handle is None:
                 return
-            # The banks keep the library's table, if that holds nothing of
-            # the caller's; else they copy it out before it goes.
-            keep = not handle.holds_source and len(self._banks) > 0
-            self._banks._detach(keep)
-            if keep:
-                handle.let_go()
+            # A table that has been read holds nothing of the caller's: the
+            # banks keep it, and the archive lives on until they go too.
+            if len(self._banks) > 0:
+                self._banks._detach()
             else:
                 handle.close()
 
@@ -176,7 +177,8 @@ def open_header(source: Source) -> Archive:
 
     source is a path (str, bytes-returning os.PathLike, or os.PathLike), or
     bytes-like data (bytes, bytearray, memoryview, mmap: not copied, and
-    held in place until the archive is closed), or a binary file object: one
+    held in place until the table has been read or the archive closed), or
+    a binary file object: one
     that can seek is read by position from where it stands, one that cannot
     (a pipe, sys.stdin.buffer) is read forward.
     """

@@ -1,6 +1,7 @@
 """Opening a C archive over each kind of source: a path, bytes in memory, or
 a binary file object read by position or forward. Whatever the library
-reads through is kept alive beside the archive until it is closed."""
+reads through is kept alive beside the archive until its table has been
+read, after which the library reads nothing more."""
 
 from __future__ import annotations
 
@@ -16,7 +17,7 @@ TYPE_CHECKING = False  # true for type checkers only: typing is not imported at 
 from ._library import lib, read_fn
 
 if TYPE_CHECKING:
-    from typing import Any, Callable, Optional, Tuple
+    from typing import Any, Callable, List, Optional, Tuple
 
 OK = 0  # VANTREL_OK
 
@@ -48,19 +49,25 @@ _release_buffer.restype = None
 _PYBUF_SIMPLE = 0  # a contiguous block of bytes, read-only allowed
 
 
-def _release(pointer: int, buffer: Optional[_PyBuffer], keep: Tuple[Any, ...]) -> None:
-    # The archive first: it may read the buffer and call the callbacks in
-    # keep until then.
-    lib.vantrel_close(pointer)
+def _let_go_of(held: List[Any]) -> None:
+    """Releases the buffer in held, and drops the callbacks held beside it."""
+    buffer = held[0]
+    held[:] = [None, ()]
     if buffer is not None:
         _release_buffer(byref(buffer))
-    del keep
+
+
+def _release(pointer: int, held: List[Any]) -> None:
+    # The archive first: it may read the buffer and call the callbacks held
+    # until then.
+    lib.vantrel_close(pointer)
+    _let_go_of(held)
 
 
 class Handle:
     """One open C archive, and the reader or the buffer it reads through."""
 
-    __slots__ = ("pointer", "reader", "holds_source", "_finalizer", "__weakref__")
+    __slots__ = ("pointer", "reader", "_held", "_finalizer", "__weakref__")
 
     def __init__(
         self,
@@ -68,28 +75,30 @@ class Handle:
         reader: "Optional[_Reader]",
         buffer: Optional[_PyBuffer],
         keep: Tuple[Any, ...],
-        holds_source: bool,
     ) -> None:
         self.pointer: Optional[int] = pointer
         self.reader = reader
-        # Whether the library's archive, while it lives, holds something of
-        # the caller's: the file it opened, or a buffer it holds in place
-        # (anything but an immutable bytes object). A file object is let go
-        # of by let_go().
-        self.holds_source = holds_source
-        self._finalizer = weakref.finalize(self, _release, pointer, buffer, keep)
+        # What the library reads from until the table has been read: the
+        # caller's buffer, held in place, and the callbacks.
+        self._held: List[Any] = [buffer, keep]
+        self._finalizer = weakref.finalize(self, _release, pointer, self._held)
 
     def take_failure(self) -> Optional[BaseException]:
         """What the file object raised during the last call, if anything."""
         return self.reader.take_failure() if self.reader is not None else None
 
     def let_go(self) -> None:
-        """Reads no more, and holds the file object no longer."""
+        """Once the table has been read (or tried), the library reads nothing
+        more and holds nothing of the caller's (it has closed the file it
+        opened itself): the file object, the buffer held in place and the
+        callbacks go, while the records stay."""
         if self.reader is not None:
             self.reader.file = None
+        _let_go_of(self._held)
 
     def close(self) -> None:
-        self.let_go()
+        if self.reader is not None:
+            self.reader.file = None
         self.pointer = None
         self._finalizer()
 
@@ -227,18 +236,15 @@ def open_source(source: Any) -> Tuple[int, Optional[Handle], Optional[BaseExcept
     reader = None
     buffer = None
     keep: Tuple[Any, ...] = ()
-    holds_source = True
     if isinstance(source, (str, os.PathLike)):
         status = lib.vantrel_open_file(_path_bytes(source), byref(pointer))
     elif _is_bytes_like(source):
-        holds_source = type(source) is not bytes
         buffer = _export(source)
         status = lib.vantrel_open_memory(buffer.buf, buffer.len, byref(pointer))
     elif hasattr(source, "read") or hasattr(source, "readinto"):
         reader, size = _reader_for(source)
         callback = read_fn(reader)
         keep = (callback,)
-        holds_source = False
         status = lib.vantrel_open_reader(callback, size, None, byref(pointer))
     else:
         raise TypeError(
@@ -251,4 +257,4 @@ def open_source(source: Any) -> Tuple[int, Optional[Handle], Optional[BaseExcept
             _release_buffer(byref(buffer))
         return status, None, failure
     assert pointer.value is not None  # set by every opening that succeeds
-    return status, Handle(pointer.value, reader, buffer, keep, holds_source), failure
+    return status, Handle(pointer.value, reader, buffer, keep), failure

@@ -92,51 +92,17 @@ def _make_banks(names: List[bytes], ints: memoryview, base: int) -> List[Bank]:
     return banks
 
 
-class _Copied:
-    """The table, copied out of the library as the archive was closed: for
-    each chunk, its names joined by NULs (no name holds one) and its records'
-    bytes, so that a million banks are a few hundred objects."""
-
-    __slots__ = ("chunks",)
-
-    def __init__(self, handle: Handle, count: int) -> None:
-        self.chunks = []
-        for first in range(0, count, CHUNK):
-            records = (vantrel_bank * min(CHUNK, count - first))()
-            copied = lib.vantrel_archive_banks(
-                handle.pointer, first, len(records), ctypes.addressof(records)
-            )
-            pointers = (ctypes.c_char_p * (copied * _BANK_POINTERS)).from_buffer(records)
-            self.chunks.append((b"\0".join(pointers[_NAME_AT::_BANK_POINTERS]), records))
-
-    def banks(self, first: int, count: int) -> List[Bank]:
-        made: List[Bank] = []
-        while count > 0:
-            names, records = self.chunks[first // CHUNK]
-            start = first % CHUNK
-            taken = min(count, CHUNK - start)
-            made += _make_banks(
-                names.split(b"\0")[start : start + taken],
-                memoryview(records).cast("B").cast("i"),
-                start * _BANK_INTS,
-            )
-            first += taken
-            count -= taken
-        return made
-
-
 class Banks(Sequence[Bank]):
     """The banks of an archive's table, in table order: a sequence of Bank
     (len, indexing, slices, iteration). A Bank is made from the table when
     it is asked for; being a frozen record, it stays valid whatever becomes
     of the archive and of the sequence."""
 
-    __slots__ = ("_count", "_handle", "_copied", "_buffer", "_pointers", "_ints", "_lock")
+    __slots__ = ("_count", "_handle", "_buffer", "_pointers", "_ints", "_lock")
 
     def __init__(self, handle: Optional[Handle] = None, count: int = 0) -> None:
         self._count = count
         self._handle = handle if count else None
-        self._copied: Optional[_Copied] = None
         # The chunk the library copies into, and views of its names and fields.
         self._buffer: Any = None
         self._pointers: Any = None
@@ -149,8 +115,6 @@ class Banks(Sequence[Bank]):
     def _make(self, first: int, count: int) -> List[Bank]:
         """Banks first to first + count - 1, count at most CHUNK."""
         with self._lock:
-            if self._copied is not None:
-                return self._copied.banks(first, count)
             handle = self._handle
             assert handle is not None and handle.pointer is not None
             if self._buffer is None:
@@ -163,16 +127,11 @@ class Banks(Sequence[Bank]):
             names = self._pointers[_NAME_AT : count * _BANK_POINTERS : _BANK_POINTERS]
             return _make_banks(names, self._ints, 0)
 
-    def _detach(self, keep: bool) -> None:
-        """Called as the archive is closed: keeps the library's table when
-        keep is true (the archive then lives on until this sequence is
-        dropped), or else copies the table out of it."""
+    def _detach(self) -> None:
+        """Called as the archive is closed: the sequence keeps the library's
+        table, which holds nothing of the caller's once it has been read, and
+        the C archive lives on until this sequence is dropped too."""
         with self._lock:
-            if self._handle is None:
-                return
-            if not keep:
-                self._copied = _Copied(self._handle, self._count)
-                self._handle = None
             self._buffer = self._pointers = self._ints = None
 
     if TYPE_CHECKING:
