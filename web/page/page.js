@@ -1,9 +1,9 @@
 // The page: hands the chosen archive to the worker, then shows the outcome:
 // the header values, the table of banks (only the rows on screen are drawn)
 // and the listing as the console prints it. The worker reads the file by
-// position and keeps the reader's records; the page asks it for what it shows.
-// A new choice, or Cancel, ends a read under way at once: the page ends that
-// worker and starts another.
+// position and keeps the reader's records; the page asks it for what it shows,
+// and it tells the page how far a long read has got. A new choice, or Cancel,
+// ends a read under way at once: the page ends that worker and starts another.
 // The page script puts the shipped sample (SAMPLE_BASE64) before this module.
 /* global SAMPLE_BASE64 */
 
@@ -25,6 +25,7 @@ const CARDS = matchMedia('(max-width: 50rem)'); // each bank a card, not a row o
 const $ = (id) => document.getElementById(id);
 const ui = {
   file: $('file'), sample: $('sample'), notice: $('notice'), announce: $('announce'), busy: $('busy'),
+  progress: $('progress'), progressText: $('progress-text'),
   cancel: $('cancel'), error: $('error'), errorTitle: $('error-title'), errorText: $('error-text'),
   errorDetail: $('error-detail'), summary: $('summary'), fileName: $('file-name'), fileSize: $('file-size'),
   signature: $('signature'), version: $('version'), bankAddress: $('bank-address'), unknown: $('unknown'),
@@ -65,18 +66,20 @@ const state = {
 const workerUrl = `data:text/javascript;charset=utf-8,${encodeURIComponent($('worker-source').textContent)}`;
 let worker = null;
 const answers = new Map(); // question number: what to do with the answer
-const headers = new Map(); // a list's question number: what to do with the header, before the answer
+// A list's question number: what to do with the header and with the read's
+// progress, which come before the answer.
+const updates = new Map();
 
 function startWorker() {
   const started = new Worker(workerUrl, { type: 'module' });
   started.onmessage = ({ data }) => {
-    if (data.type === 'header') {
-      headers.get(data.id)?.(data);
+    if (data.type === 'header' || data.type === 'progress') {
+      updates.get(data.id)?.(data);
       return;
     }
     const then = answers.get(data.id);
     answers.delete(data.id);
-    headers.delete(data.id);
+    updates.delete(data.id);
     then?.(data);
   };
   started.onerror = (event) => {
@@ -91,30 +94,36 @@ function startWorker() {
 function restartWorker() {
   worker.terminate();
   answers.clear();
-  headers.clear();
+  updates.clear();
   startWorker();
 }
 
-function ask(question, then, onHeader) {
+function ask(question, then, onUpdate) {
   state.question += 1;
   answers.set(state.question, then);
-  if (onHeader) headers.set(state.question, onHeader);
+  if (onUpdate) updates.set(state.question, onUpdate);
   worker.postMessage({ ...question, id: state.question });
   return state.question;
 }
 
 const banksText = (count) => `${count.toLocaleString('en')} ${count === 1 ? 'bank' : 'banks'}`;
 
-function sizeText(bytes) {
-  const units = ['bytes', 'KiB', 'MiB', 'GiB', 'TiB'];
-  let value = bytes;
+const UNITS = ['bytes', 'KiB', 'MiB', 'GiB', 'TiB'];
+
+// The unit a number of bytes reads best in: its place in UNITS.
+function unitFor(bytes) {
   let unit = 0;
-  while (value >= 1024 && unit < units.length - 1) {
-    value /= 1024;
-    unit += 1;
-  }
+  while (bytes >= 1024 ** (unit + 1) && unit < UNITS.length - 1) unit += 1;
+  return unit;
+}
+
+// Bytes in a unit, to a tenth, or exact in bytes.
+const inUnit = (bytes, unit) => (unit === 0 ? bytes.toLocaleString('en') : (bytes / 1024 ** unit).toFixed(1));
+
+function sizeText(bytes) {
+  const unit = unitFor(bytes);
   const exact = `${bytes.toLocaleString('en')} bytes`;
-  return unit === 0 ? exact : `${value.toFixed(1)} ${units[unit]} (${exact})`;
+  return unit === 0 ? exact : `${inUnit(bytes, unit)} ${UNITS[unit]} (${exact})`;
 }
 
 // Rows enough to fill the rows' box at the most it takes of the screen,
@@ -138,8 +147,10 @@ function startRun(file, name) {
     if (runId === state.runId) ui.fileName.textContent = shown;
   });
   ask({ type: 'list', run: runId, file, first: 0, last: firstRows() },
-    (answer) => finishRun(runId, answer), ({ header }) => {
-      if (runId === state.runId) showHeader(header);
+    (answer) => finishRun(runId, answer), (update) => {
+      if (runId !== state.runId) return;
+      if (update.type === 'header') showHeader(update.header);
+      else showProgress(update.read, update.total);
     });
   state.fileName = name;
   state.reading = true;
@@ -161,6 +172,9 @@ function startRun(file, name) {
   ui.fileName.textContent = '';
   ui.fileSize.textContent = sizeText(file.size);
   clearHeader();
+  ui.progress.removeAttribute('value');
+  ui.progress.removeAttribute('aria-valuetext');
+  ui.progressText.textContent = 'Reading the archive…';
   ui.busy.hidden = false;
   ui.announce.textContent = 'Reading the archive…';
   document.body.setAttribute('aria-busy', 'true');
@@ -177,6 +191,19 @@ function endBusy() {
   state.reading = false;
   ui.busy.hidden = true;
   document.body.removeAttribute('aria-busy');
+}
+
+// How far the read of the bank table has got, in its bytes: the bar and its
+// words, which no live region repeats, so that a screen reader says them
+// when asked and not at every step.
+function showProgress(read, total) {
+  if (!state.reading) return;
+  const unit = unitFor(total);
+  const amounts = `${inUnit(read, unit)} ${UNITS[unit]} of ${inUnit(total, unit)} ${UNITS[unit]}`;
+  ui.progress.max = total;
+  ui.progress.value = read;
+  ui.progress.setAttribute('aria-valuetext', amounts);
+  ui.progressText.textContent = `Reading the bank table: ${amounts}`;
 }
 
 // Cancel: the read ends with its worker, and no archive is shown.

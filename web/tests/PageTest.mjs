@@ -725,7 +725,40 @@ test('a 20-million-bank read shows the header at once; Cancel, or a new choice, 
         assert.equal(await page.textContent('#bank-count'), '–');
         assert.equal(await page.isVisible('#busy'), true);
         assert.equal(await page.getAttribute('#listing', 'data-status'), null);
+        // Then how far the read has got: the bar grows within the table's
+        // bytes from the bank address to the file's end, and says so in
+        // words, which no live region repeats at each step.
+        const steps = await page.evaluate(() => new Promise((done) => {
+          const bar = document.getElementById('progress');
+          const log = { steps: [], live: [] };
+          const live = '[aria-live], [role="status"], [role="alert"], [role="log"]';
+          for (const region of document.querySelectorAll(live)) {
+            new MutationObserver(() => log.live.push(region.id))
+              .observe(region, { childList: true, characterData: true, subtree: true });
+          }
+          log.inLive = Boolean(bar.closest(live) || document.getElementById('progress-text').closest(live));
+          new MutationObserver(() => {
+            log.steps.push({ value: bar.value, max: bar.max, determinate: bar.hasAttribute('value'),
+              valueText: bar.getAttribute('aria-valuetext'), text: document.getElementById('progress-text').textContent });
+            if (new Set(log.steps.map((step) => step.value)).size >= 4) done(log);
+          }).observe(bar, { attributes: true });
+          // A read that ended first fails below, rather than waits here.
+          new MutationObserver(() => done(log))
+            .observe(document.getElementById('listing'), { attributes: true, attributeFilter: ['data-status'] });
+        }));
+        assert.equal(steps.inLive, false, 'the bar stands in no live region');
+        assert.deepEqual(steps.live, [], 'the live regions are quiet while the bar moves');
+        steps.steps.forEach((step, at) => {
+          assert.equal(step.determinate, true);
+          assert.equal(step.max, 440000004, 'the bytes from the bank address to the end');
+          assert.ok(step.value > 0 && step.value <= step.max, `${step.value} within ${step.max}`);
+          assert.ok(at === 0 || step.value >= steps.steps[at - 1].value, `grows: ${step.value}`);
+          assert.match(step.valueText, /^\d+\.\d MiB of 419\.6 MiB$/);
+          assert.equal(step.text, `Reading the bank table: ${step.valueText}`);
+        });
+        assert.ok(steps.steps.length > 0 && steps.steps.at(-1).value > steps.steps[0].value, 'the bar grew');
         await expectAccessible(page, 'reading, with Cancel');
+        await page.screenshot({ path: join(env('VANTREL_SHOTS'), 'reading.png') });
       }
       await choose(page);
       if (shown) {
