@@ -167,6 +167,16 @@ function answer(data) {
       const whole = report(layout.forms.stored);
       return { report: whole.whole ? new Blob(whole.pieces, { type: 'text/plain' }) : null };
     }
+    // Whether the listing in its screen form, as the text view shows it,
+    // takes at most limit bytes; and that listing, for Copy, when it does.
+    case 'copyable':
+      if (!current || current.run !== data.run) return { copyable: false };
+      return { copyable: report(layout.forms.screen, data.limit).whole };
+    case 'copy': {
+      if (!current || current.run !== data.run) return { copy: null };
+      const shown = report(layout.forms.screen, data.limit);
+      return { copy: shown.whole ? new Blob(shown.pieces, { type: 'text/plain' }) : null };
+    }
     case 'order': {
       const shown = order(data);
       if (shown < 0) return { failed: true };
