@@ -1,9 +1,9 @@
 // The page: hands the chosen archive to the worker, then shows the outcome:
 // the header values, the table of banks (only the rows on screen are drawn)
 // and the listing as the console prints it. The worker reads the file by
-// position and keeps the reader's records; the page asks it for what it shows.
-// A new choice, or Cancel, ends a read under way at once: the page ends that
-// worker and starts another.
+// position and keeps the reader's records; the page asks it for what it shows,
+// and it tells the page how far a long read has got. A new choice, or Cancel,
+// ends a read under way at once: the page ends that worker and starts another.
 // The page script puts the shipped sample (SAMPLE_BASE64) before this module.
 /* global SAMPLE_BASE64 */
 
@@ -12,11 +12,13 @@ const TEXT_LIMIT = 1024 * 1024; // characters of the listing shown in full
 // Of a longer listing, the part shown: laying out a whole mebibyte of text
 // holds up the page's next frame for a third of a second.
 const PART_SHOWN = 64 * 1024;
-// The longest listing Copy puts on the clipboard, in characters. Chromium
-// takes text up to the longest string it can hold (512 MiB) whole, but holds
-// up the page for about 4 ms a MiB while it does: past this, the page would
-// stop answering for longer than a person waits, and Download listing saves
-// the listing instead.
+// The longest listing Copy puts on the clipboard, in bytes of its text as
+// UTF-8 (never fewer than its characters). Chromium takes text up to the
+// longest string it can hold (512 MiB) whole, but holds up the page for about
+// 4 ms a MiB while it does: past this, the page would stop answering for
+// longer than a person waits, and Download listing saves the listing instead.
+// A listing the page does not hold whole, the worker makes when Copy is
+// pressed.
 const CLIPBOARD_LIMIT = 16 * 1024 * 1024;
 const AROUND = 4; // rows drawn beyond the view on each side
 const LEAST_ROW = 28; // pixels: no row is lower than one line of the table
@@ -25,6 +27,7 @@ const CARDS = matchMedia('(max-width: 50rem)'); // each bank a card, not a row o
 const $ = (id) => document.getElementById(id);
 const ui = {
   file: $('file'), sample: $('sample'), notice: $('notice'), announce: $('announce'), busy: $('busy'),
+  progress: $('progress'), progressText: $('progress-text'),
   cancel: $('cancel'), error: $('error'), errorTitle: $('error-title'), errorText: $('error-text'),
   errorDetail: $('error-detail'), summary: $('summary'), fileName: $('file-name'), fileSize: $('file-size'),
   signature: $('signature'), version: $('version'), bankAddress: $('bank-address'), unknown: $('unknown'),
@@ -43,7 +46,11 @@ const state = {
   key: 'order', descending: false, filter: '', // the order shown
   asked: { key: 'order', descending: false }, // the order last asked for
   text: null, // the whole listing as the text view shows it, when the page holds all of it
-  copying: false,
+  // How Copy takes the whole listing: 'held' (state.text), 'ask' (the worker
+  // makes it), 'measuring' (the worker is saying whether it is too long for
+  // the clipboard), 'too-long', or null while there is no listing.
+  copy: null,
+  copying: null, // the copy under way, and how to end it
   report: null, // the run's whole report, a promise of a Blob, once asked for
   downloadUrl: null,
   // The view: row floor(top) at its top, less that fraction of the row's
@@ -65,18 +72,20 @@ const state = {
 const workerUrl = `data:text/javascript;charset=utf-8,${encodeURIComponent($('worker-source').textContent)}`;
 let worker = null;
 const answers = new Map(); // question number: what to do with the answer
-const headers = new Map(); // a list's question number: what to do with the header, before the answer
+// A list's question number: what to do with the header and with the read's
+// progress, which come before the answer.
+const updates = new Map();
 
 function startWorker() {
   const started = new Worker(workerUrl, { type: 'module' });
   started.onmessage = ({ data }) => {
-    if (data.type === 'header') {
-      headers.get(data.id)?.(data);
+    if (data.type === 'header' || data.type === 'progress') {
+      updates.get(data.id)?.(data);
       return;
     }
     const then = answers.get(data.id);
     answers.delete(data.id);
-    headers.delete(data.id);
+    updates.delete(data.id);
     then?.(data);
   };
   started.onerror = (event) => {
@@ -91,30 +100,36 @@ function startWorker() {
 function restartWorker() {
   worker.terminate();
   answers.clear();
-  headers.clear();
+  updates.clear();
   startWorker();
 }
 
-function ask(question, then, onHeader) {
+function ask(question, then, onUpdate) {
   state.question += 1;
   answers.set(state.question, then);
-  if (onHeader) headers.set(state.question, onHeader);
+  if (onUpdate) updates.set(state.question, onUpdate);
   worker.postMessage({ ...question, id: state.question });
   return state.question;
 }
 
 const banksText = (count) => `${count.toLocaleString('en')} ${count === 1 ? 'bank' : 'banks'}`;
 
-function sizeText(bytes) {
-  const units = ['bytes', 'KiB', 'MiB', 'GiB', 'TiB'];
-  let value = bytes;
+const UNITS = ['bytes', 'KiB', 'MiB', 'GiB', 'TiB'];
+
+// The unit a number of bytes reads best in: its place in UNITS.
+function unitFor(bytes) {
   let unit = 0;
-  while (value >= 1024 && unit < units.length - 1) {
-    value /= 1024;
-    unit += 1;
-  }
+  while (bytes >= 1024 ** (unit + 1) && unit < UNITS.length - 1) unit += 1;
+  return unit;
+}
+
+// Bytes in a unit, to a tenth, or exact in bytes.
+const inUnit = (bytes, unit) => (unit === 0 ? bytes.toLocaleString('en') : (bytes / 1024 ** unit).toFixed(1));
+
+function sizeText(bytes) {
+  const unit = unitFor(bytes);
   const exact = `${bytes.toLocaleString('en')} bytes`;
-  return unit === 0 ? exact : `${value.toFixed(1)} ${units[unit]} (${exact})`;
+  return unit === 0 ? exact : `${inUnit(bytes, unit)} ${UNITS[unit]} (${exact})`;
 }
 
 // Rows enough to fill the rows' box at the most it takes of the screen,
@@ -138,8 +153,10 @@ function startRun(file, name) {
     if (runId === state.runId) ui.fileName.textContent = shown;
   });
   ask({ type: 'list', run: runId, file, first: 0, last: firstRows() },
-    (answer) => finishRun(runId, answer), ({ header }) => {
-      if (runId === state.runId) showHeader(header);
+    (answer) => finishRun(runId, answer), (update) => {
+      if (runId !== state.runId) return;
+      if (update.type === 'header') showHeader(update.header);
+      else showProgress(update.read, update.total);
     });
   state.fileName = name;
   state.reading = true;
@@ -147,6 +164,8 @@ function startRun(file, name) {
   state.count = 0;
   state.shown = 0;
   state.text = null;
+  endCopy();
+  showCopy(null);
   state.report = null;
   state.drawn = null;
   if (state.downloadUrl) URL.revokeObjectURL(state.downloadUrl);
@@ -161,6 +180,9 @@ function startRun(file, name) {
   ui.fileName.textContent = '';
   ui.fileSize.textContent = sizeText(file.size);
   clearHeader();
+  ui.progress.removeAttribute('value');
+  ui.progress.removeAttribute('aria-valuetext');
+  ui.progressText.textContent = 'Reading the archive…';
   ui.busy.hidden = false;
   ui.announce.textContent = 'Reading the archive…';
   document.body.setAttribute('aria-busy', 'true');
@@ -177,6 +199,19 @@ function endBusy() {
   state.reading = false;
   ui.busy.hidden = true;
   document.body.removeAttribute('aria-busy');
+}
+
+// How far the read of the bank table has got, in its bytes: the bar and its
+// words, which no live region repeats, so that a screen reader says them
+// when asked and not at every step.
+function showProgress(read, total) {
+  if (!state.reading) return;
+  const unit = unitFor(total);
+  const amounts = `${inUnit(read, unit)} ${UNITS[unit]} of ${inUnit(total, unit)} ${UNITS[unit]}`;
+  ui.progress.max = total;
+  ui.progress.value = read;
+  ui.progress.setAttribute('aria-valuetext', amounts);
+  ui.progressText.textContent = `Reading the bank table: ${amounts}`;
 }
 
 // Cancel: the read ends with its worker, and no archive is shown.
@@ -212,6 +247,7 @@ function hideError() {
 // The worker itself stopped: the page starts another for the next choice.
 function workerStopped() {
   restartWorker();
+  endCopy();
   state.runId += 1;
   state.orderId += 1;
   endBusy();
@@ -229,8 +265,8 @@ function showText(text, whole) {
     // Cut at the end of a line, so that no character is split.
     const shown = text.slice(0, text.lastIndexOf('\n', PART_SHOWN - 1) + 1);
     ui.listing.textContent = shown;
-    ui.note.textContent = `Shown here is the listing's beginning, its first ${shown.length.toLocaleString('en')} ` +
-      'characters. Download listing saves the whole of it.';
+    ui.note.dataset.shown = String(shown.length);
+    showPartNote();
     ui.note.hidden = false;
   } else {
     ui.listing.textContent = text;
@@ -247,14 +283,33 @@ function showHeader(header) {
   ui.unknown.textContent = String(header.unknown);
 }
 
-// Copy takes the listing as the screen shows it, and only when the page
-// holds all of it and the clipboard takes it whole.
-function showCopy() {
-  const copyable = state.text !== null && state.text.length <= CLIPBOARD_LIMIT;
+// The note over a listing shown in part: what takes the whole of it.
+function showPartNote() {
+  const whole = state.copy === 'ask' ? 'Copy and Download listing take' : 'Download listing saves';
+  ui.note.textContent = `Shown here is the listing's beginning, its first ` +
+    `${Number(ui.note.dataset.shown).toLocaleString('en')} characters. ${whole} the whole of it.`;
+}
+
+// Copy takes the whole listing as the screen shows it, or nothing: it is
+// disabled while the worker measures a listing the page does not hold, and
+// past what the clipboard takes, with a note.
+function showCopy(how) {
+  state.copy = how;
+  const copyable = how === 'held' || how === 'ask';
   ui.copy.disabled = !copyable;
-  ui.copyNote.hidden = copyable;
-  if (copyable) ui.copy.removeAttribute('aria-describedby');
-  else ui.copy.setAttribute('aria-describedby', 'copy-note');
+  ui.copyNote.hidden = how !== 'too-long';
+  if (how === 'too-long') ui.copy.setAttribute('aria-describedby', 'copy-note');
+  else ui.copy.removeAttribute('aria-describedby');
+  if (!ui.note.hidden) showPartNote();
+}
+
+// Ends the copy under way, if any: the button is itself again, and the
+// listing it waited for, if it still waits, never comes.
+function endCopy() {
+  state.copying?.end();
+  state.copying = null;
+  ui.copy.textContent = 'Copy';
+  ui.copy.removeAttribute('aria-busy');
 }
 
 function finishRun(runId, answer) {
@@ -275,8 +330,13 @@ function finishRun(runId, answer) {
   } else {
     const whole = textComplete && text.length <= TEXT_LIMIT;
     state.text = whole ? text : null;
+    showCopy(whole ? 'held' : 'measuring');
     showText(text, whole);
-    showCopy();
+    if (!whole) {
+      ask({ type: 'copyable', run: runId, limit: CLIPBOARD_LIMIT }, ({ copyable }) => {
+        if (runId === state.runId) showCopy(copyable ? 'ask' : 'too-long');
+      });
+    }
     if (status === 0) {
       state.listed = true;
       state.count = count;
@@ -656,26 +716,70 @@ ui.download.addEventListener('click', async () => {
   link.click();
 });
 
+// The whole listing for Copy, as a Blob, or null when it passes the limit: at
+// once when the page holds it, else from the worker.
+function listingForCopy(runId) {
+  if (state.copy === 'held') return { listing: Promise.resolve(new Blob([state.text], { type: 'text/plain' })) };
+  let end;
+  const listing = new Promise((resolve, reject) => {
+    end = () => reject(new Error('ended'));
+    ask({ type: 'copy', run: runId, limit: CLIPBOARD_LIMIT }, ({ copy, failed }) => {
+      if (failed) reject(new Error('failed'));
+      else resolve(copy);
+    });
+  });
+  return { listing, end };
+}
+
+// Puts the listing on the clipboard. Where the browser takes a clipboard
+// item whose text is still to come, the clipboard is asked at once, while
+// the click still counts: some browsers let a page copy only then.
+async function toClipboard(listing) {
+  if (typeof ClipboardItem === 'function' && navigator.clipboard.write) {
+    await navigator.clipboard.write([new ClipboardItem({ 'text/plain': listing })]);
+  } else {
+    await navigator.clipboard.writeText(await (await listing).text());
+  }
+}
+
 // The button says that it is at work until the clipboard has the text; the
 // note says "Copied." only for the whole listing of the run shown.
 ui.copy.addEventListener('click', async () => {
-  if (state.copying || state.text === null) return;
+  if (state.copying || !(state.copy === 'held' || state.copy === 'ask')) return;
   const runId = state.runId;
-  state.copying = true;
+  const { listing, end } = listingForCopy(runId);
+  const copying = { end: end ?? (() => {}) };
+  state.copying = copying;
   ui.copied.textContent = '';
   ui.copy.textContent = 'Copying…';
   ui.copy.setAttribute('aria-busy', 'true');
+  // What came of making the listing: 'made', 'too-long' or 'failed'.
+  let outcome = null;
+  const whole = listing.then((blob) => {
+    outcome = blob ? 'made' : 'too-long';
+    if (!blob) throw new Error('too long');
+    return blob;
+  }, (error) => {
+    outcome = 'failed';
+    throw error;
+  });
+  whole.catch(() => {}); // the clipboard's answer says how it ended
   try {
-    await navigator.clipboard.writeText(state.text);
-    if (runId === state.runId) ui.copied.textContent = 'Copied.';
+    await toClipboard(whole);
+    if (state.copying === copying) ui.copied.textContent = 'Copied.';
   } catch {
-    if (runId === state.runId) {
-      ui.copied.textContent = 'The browser did not allow copying; select the text instead.';
+    if (state.copying !== copying) return;
+    if (outcome === 'too-long') {
+      showCopy('too-long');
+    } else if (outcome === 'failed') {
+      ui.copied.textContent = 'The browser could not make the listing for copying.';
+    } else {
+      ui.copied.textContent = state.copy === 'held'
+        ? 'The browser did not allow copying; select the text instead.'
+        : 'The browser did not allow copying; Download listing saves the whole of it.';
     }
   } finally {
-    state.copying = false;
-    ui.copy.textContent = 'Copy';
-    ui.copy.removeAttribute('aria-busy');
+    if (state.copying === copying) endCopy();
   }
 });
 

@@ -1,14 +1,18 @@
 // The page's worker: opens the chosen file with the library's C API, read by
 // position a slice at a time, and answers the page's questions from the
-// library's records: the header (as soon as it is read, before the table),
-// which banks in which order, the rows on screen, and the report for the
-// text view and the download, which the library writes. The page script
-// puts this module after the library's module, vantrel-module.js, whose
-// JavaScript side (loadVantrel, blobSource) it builds on.
+// library's records: the header (as soon as it is read, before the table)
+// and how far the table's read has got, which banks in which order, the rows
+// on screen, and the report for the text view, Copy and the download, which
+// the library writes. The page script puts this module after the library's
+// module, vantrel-module.js, whose JavaScript side (loadVantrel, blobSource)
+// it builds on.
 /* global loadVantrel, blobSource */
 
 // Characters of the listing the text view takes: all of it up to this.
 const TEXT_LIMIT = 1024 * 1024;
+// Milliseconds between two words to the page on how far a read has got: often
+// enough for a bar that moves, seldom enough to cost the read nothing.
+const PROGRESS_EVERY = 100;
 
 let vantrel = null; // the library, as loadVantrel gives it
 let module = null;
@@ -66,13 +70,38 @@ function report(form, limit = Infinity) {
   return { pieces: text.pieces, whole: text.status === layout.status.ok };
 }
 
+// Once the header is read, tells the page now and then how many bytes of the
+// bank table the library has read: from the header's bank address to the
+// furthest byte read, out of those from there to the file's end, which the
+// table ends at or before.
+function reportProgress(source, id, header) {
+  const start = header.bankAddress;
+  const total = Math.max(source.size - start, 0);
+  if (start < 0 || total === 0) return;
+  const { read } = source;
+  let furthest = start;
+  let last = performance.now();
+  source.read = (position, into) => {
+    const got = read(position, into);
+    furthest = Math.max(furthest, position + got);
+    const now = performance.now();
+    if (now - last >= PROGRESS_EVERY) {
+      last = now;
+      self.postMessage({ type: 'progress', id, read: Math.min(furthest - start, total), total });
+    }
+    return got;
+  };
+}
+
 function list({ id, run, file, first, last }) {
   release();
   const source = blobSource(file);
   const { status: opened, archive, user } = vantrel.open(source);
   if (archive) {
-    // The header shows while the table is read.
-    self.postMessage({ type: 'header', id, header: vantrel.header(archive) });
+    // The header shows while the table is read, and then how far that has got.
+    const header = vantrel.header(archive);
+    self.postMessage({ type: 'header', id, header });
+    reportProgress(source, id, header);
   }
   const status = archive ? module._vantrel_read_banks(archive) : opened;
   vantrel.letGo(user);
@@ -137,6 +166,16 @@ function answer(data) {
       if (!current || current.run !== data.run) return { report: null };
       const whole = report(layout.forms.stored);
       return { report: whole.whole ? new Blob(whole.pieces, { type: 'text/plain' }) : null };
+    }
+    // Whether the listing in its screen form, as the text view shows it,
+    // takes at most limit bytes; and that listing, for Copy, when it does.
+    case 'copyable':
+      if (!current || current.run !== data.run) return { copyable: false };
+      return { copyable: report(layout.forms.screen, data.limit).whole };
+    case 'copy': {
+      if (!current || current.run !== data.run) return { copy: null };
+      const shown = report(layout.forms.screen, data.limit);
+      return { copy: shown.whole ? new Blob(shown.pieces, { type: 'text/plain' }) : null };
     }
     case 'order': {
       const shown = order(data);

@@ -673,6 +673,7 @@ test('a million banks: the table tells its real size and each row its place, and
     assert.equal(await page.textContent('#rows-view .row:last-child > .num'), '1000000');
     // The listing passes what Copy puts on the clipboard.
     assert.equal(await page.isDisabled('#copy-listing'), true);
+    assert.equal(await page.isVisible('#copy-note'), true);
     assert.match(await page.textContent('#copy-note'), /too long to copy: Download listing saves the whole of it/);
     assert.equal(await page.getAttribute('#copy-listing', 'aria-describedby'), 'copy-note');
     await expectAccessible(page, 'a million banks');
@@ -725,7 +726,40 @@ test('a 20-million-bank read shows the header at once; Cancel, or a new choice, 
         assert.equal(await page.textContent('#bank-count'), '–');
         assert.equal(await page.isVisible('#busy'), true);
         assert.equal(await page.getAttribute('#listing', 'data-status'), null);
+        // Then how far the read has got: the bar grows within the table's
+        // bytes from the bank address to the file's end, and says so in
+        // words, which no live region repeats at each step.
+        const steps = await page.evaluate(() => new Promise((done) => {
+          const bar = document.getElementById('progress');
+          const log = { steps: [], live: [] };
+          const live = '[aria-live], [role="status"], [role="alert"], [role="log"]';
+          for (const region of document.querySelectorAll(live)) {
+            new MutationObserver(() => log.live.push(region.id))
+              .observe(region, { childList: true, characterData: true, subtree: true });
+          }
+          log.inLive = Boolean(bar.closest(live) || document.getElementById('progress-text').closest(live));
+          new MutationObserver(() => {
+            log.steps.push({ value: bar.value, max: bar.max, determinate: bar.hasAttribute('value'),
+              valueText: bar.getAttribute('aria-valuetext'), text: document.getElementById('progress-text').textContent });
+            if (new Set(log.steps.map((step) => step.value)).size >= 4) done(log);
+          }).observe(bar, { attributes: true });
+          // A read that ended first fails below, rather than waits here.
+          new MutationObserver(() => done(log))
+            .observe(document.getElementById('listing'), { attributes: true, attributeFilter: ['data-status'] });
+        }));
+        assert.equal(steps.inLive, false, 'the bar stands in no live region');
+        assert.deepEqual(steps.live, [], 'the live regions are quiet while the bar moves');
+        steps.steps.forEach((step, at) => {
+          assert.equal(step.determinate, true);
+          assert.equal(step.max, 440000004, 'the bytes from the bank address to the end');
+          assert.ok(step.value > 0 && step.value <= step.max, `${step.value} within ${step.max}`);
+          assert.ok(at === 0 || step.value >= steps.steps[at - 1].value, `grows: ${step.value}`);
+          assert.match(step.valueText, /^\d+\.\d MiB of 419\.6 MiB$/);
+          assert.equal(step.text, `Reading the bank table: ${step.valueText}`);
+        });
+        assert.ok(steps.steps.length > 0 && steps.steps.at(-1).value > steps.steps[0].value, 'the bar grew');
         await expectAccessible(page, 'reading, with Cancel');
+        await page.screenshot({ path: join(env('VANTREL_SHOTS'), 'reading.png') });
       }
       await choose(page);
       if (shown) {
@@ -887,11 +921,42 @@ test('a file the browser can no longer read gets the page\'s own word, not the c
   unlinkSync(path);
 });
 
+// An archive of `count` banks with plain names whose listing takes exactly
+// `size` bytes: the names are lengthened, a byte at a time from the first
+// bank on, until the console's listing is that long.
+function listingOfSize(file, count, size) {
+  const fields = () => [1, 2, 3, 4, 5];
+  const names = Array.from({ length: count }, (_, index) => `n${index}`);
+  writeArchive(file, tableOf(names, fields));
+  const short = size - nativeRun(work, file).report.length;
+  assert.ok(short >= 0 && short < count * 30, `${file}: ${short} bytes short`);
+  const path = writeArchive(file, tableOf(names.map((name, at) =>
+    name + 'x'.repeat(Math.floor(short / count) + (at < short % count ? 1 : 0))), fields));
+  const { report } = nativeRun(work, file);
+  assert.equal(report.length, size, file);
+  return { path, report };
+}
+
+// The screen rule's hostile names, each with its screen form, over and over:
+// a listing of some MiB that the page holds only the beginning of.
+function hostileListing(file) {
+  const names = readFileSync(join(work, 'screen_names.tsv'), 'utf8').trim().split('\n').map((line) => {
+    const [stored, shown] = line.split('\t');
+    return { stored: Buffer.from(stored, 'hex').toString('latin1'), shown: Buffer.from(shown, 'hex').toString('utf8') };
+  });
+  const many = Array.from({ length: 1500 }, () => names).flat();
+  const path = writeArchive(file, tableOf(many.map((name) => name.stored)));
+  const { report } = nativeRun(work, file);
+  return { path, text: onScreen(report, records(path).banks, many.map((name) => name.shown)) };
+}
+
 test('Copy takes the screen, and its note belongs to the run shown; Download works from the keyboard', async () => {
   const page = await listFile(cases.get('banks_100000').path);
-  // A listing the page does not hold whole is not copied, and the note says so.
-  assert.equal(await page.isDisabled('#copy-listing'), true);
-  assert.match(await page.textContent('#copy-note'), /too long to copy: Download listing saves the whole of it/);
+  // A listing the page does not hold whole, the worker measures: this one
+  // the clipboard takes, and Copy would take the whole of it.
+  await page.waitForSelector('#copy-listing:not([disabled])');
+  assert.equal(await page.isVisible('#copy-note'), false);
+  assert.match(await page.textContent('#listing-note'), /Copy and Download listing take the whole of it\.$/);
   await page.evaluate(() => navigator.clipboard.writeText('untouched'));
   // Copy a long listing, then at once (in the same task) try the sample.
   await page.evaluate(() => {
@@ -902,6 +967,7 @@ test('Copy takes the screen, and its note belongs to the run shown; Download wor
   await listed(page);
   await page.waitForSelector('#rows-view .row');
   assert.equal(await page.textContent('#copied'), '');
+  assert.equal(await page.textContent('#copy-listing'), 'Copy');
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'untouched',
     'the long listing never reached the clipboard');
   await page.click('#copy-listing');
@@ -926,6 +992,51 @@ test('Copy takes the screen, and its note belongs to the run shown; Download wor
   assert.equal(copied, await page.textContent('#listing'));
   assert.ok(copied.includes('Bank Name: line\\x0abreak\n') && !/[\x00-\x08\x0b-\x1f\x7f\u202e]/.test(copied),
     'no control byte or turning mark in what was copied');
+  // A listing shown in part is copied whole, in its screen form, up to the
+  // clipboard's limit and not a byte past it; the worker makes it.
+  const limit = 16 * 1024 * 1024;
+  const hostile = hostileListing('hostile_copy.big');
+  const atLimit = listingOfSize('at_limit.big', 170000, limit);
+  const pastLimit = listingOfSize('past_limit.big', 170000, limit + 1);
+  assert.ok(hostile.text.length > 1024 * 1024 && Buffer.byteLength(hostile.text) < limit);
+  const copies = [
+    ['hostile names', 'hostile_copy.big', hostile.path, hostile.text],
+    ['exactly the limit', 'at_limit.big', atLimit.path, atLimit.report.toString('utf8')],
+    ['a byte past the limit', 'past_limit.big', pastLimit.path, null],
+    // A browser without clipboard items gets the text once it is made.
+    ['hostile names, without ClipboardItem', 'hostile_copy.big', hostile.path, hostile.text],
+  ];
+  for (const [label, file, path, text] of copies) {
+    if (label.endsWith('without ClipboardItem')) await page.evaluate(() => delete window.ClipboardItem);
+    await page.evaluate(() => navigator.clipboard.writeText('untouched'));
+    await page.setInputFiles('#file', path);
+    await page.waitForSelector(`#file-name:text-is("${file}")`);
+    await listed(page);
+    assert.equal(await page.isVisible('#listing-note'), true, `${label}: shown in part`);
+    await page.waitForSelector('#copy-listing:not([disabled]), #copy-note:visible');
+    const pressed = await page.evaluate(() => {
+      const button = document.getElementById('copy-listing');
+      button.click();
+      return [button.disabled, button.textContent, button.getAttribute('aria-busy')];
+    });
+    if (text === null) {
+      assert.deepEqual(pressed, [true, 'Copy', null], label);
+      assert.match(await page.textContent('#copy-note'), /too long to copy: Download listing saves the whole of it/);
+      assert.equal(await page.getAttribute('#copy-listing', 'aria-describedby'), 'copy-note', label);
+      assert.match(await page.textContent('#listing-note'), /Download listing saves the whole of it\.$/, label);
+      assert.equal(await page.textContent('#copied'), '', label);
+      assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'untouched', label);
+    } else {
+      assert.deepEqual(pressed, [false, 'Copying…', 'true'], label);
+      await page.waitForSelector('#copied:text("Copied.")');
+      assert.equal(await page.textContent('#copy-listing'), 'Copy', label);
+      const whole = await page.evaluate(() => navigator.clipboard.readText());
+      assert.equal(whole.length, text.length, label);
+      assert.ok(whole === text, `${label}: the whole listing, names in their screen form`);
+      assert.ok((await page.textContent('#listing')).length < whole.length, `${label}: more than the text view`);
+    }
+  }
+  for (const path of [hostile.path, atLimit.path, pastLimit.path]) unlinkSync(path);
   // The note goes with the next run.
   await page.setInputFiles('#file', cases.get('empty_table').path);
   await page.waitForSelector(`#file-name:text-is("${cases.get('empty_table').file}")`);
