@@ -420,8 +420,8 @@ class Table(unittest.TestCase):
             del buffer[-1]
 
         files_before = open_files()
-        # Each source, and what shows that close() let go of it while the
-        # banks are still held.
+        # Each source, and what shows that it was let go of once the table
+        # was read, while the archive is still open and the banks held.
         sources = [
             ("path", path, lambda: self.assertEqual(open_files(), files_before)),
             ("bytes", data, None),
@@ -433,11 +433,12 @@ class Table(unittest.TestCase):
         for label, source, let_go in sources:
             with self.subTest(label):
                 with vantrel.open(source) as opened:
+                    if let_go is not None:
+                        let_go()
                     before = opened.banks[3]
                     banks = opened.banks
+                    self.assertEqual(opened.report().count(b"Bank Information:"), 10000)
                 self.assertTrue(opened.closed)
-                if let_go is not None:
-                    let_go()
                 # Made before close, made after, and by the archive's own
                 # .banks after close.
                 self.assertEqual(before.name, "bank00003")
