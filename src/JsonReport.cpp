@@ -1,8 +1,10 @@
 #include "JsonReport.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "Errors.h"
 #include "ScreenText.h"
@@ -188,25 +190,72 @@ void putBank(TextBlock& json, const BNKHEAD& bank, JsonForm form) {
     putField(json, ", \"block_size\": ", bank.blockSize);
 }
 
-// What starts every bank's line in kPerBank: {"file": FILE, "bank": . It
-// is written once, and copied into each line.
-TextBlock bankLineStart(std::string_view file, JsonForm form) {
-    TextBlock start = openTextBlock(Sink{}, nameRoom(file.size()) + 16);
-    putText(start, "{");
-    putName(start, "file", file, form);
-    putText(start, ", \"bank\": ");
-    return start;
-}
+// What starts each bank's line in kPerBank, {"file": FILE, "bank": N, , and
+// N counted up in place: a million lines spend less on it than on writing
+// each number anew. The start is copied in fixed-size pieces (inlined, with
+// no call) when it is short, as nearly every file's name is.
+class BankLineStart {
+  public:
+    BankLineStart(std::string_view file, JsonForm form)
+        : prefix_(openTextBlock(Sink{}, nameRoom(file.size()) + kCopied)) {
+        putText(prefix_, "{");
+        putName(prefix_, "file", file, form);
+        putText(prefix_, ", \"bank\": ");
+    }
+
+    // The most this writes; the block must have room for it.
+    [[nodiscard]] std::size_t room() const { return prefix_.size + kCopied; }
+
+    void put(TextBlock& json) {
+        char* out = json.text.get() + json.size;
+        const std::string_view digits(digits_.data() + first_, kDigits + 2 - first_);
+        if (prefix_.size <= kCopied) {
+            std::memcpy(out, prefix_.text.get(), kCopied);
+        } else {
+            std::memcpy(out, prefix_.text.get(), prefix_.size);
+        }
+        std::memcpy(out + prefix_.size, digits.data(), kDigitsCopied);
+        json.size += prefix_.size + digits.size();
+        next();
+    }
+
+  private:
+    static constexpr std::size_t kCopied = 64;
+    static constexpr std::size_t kDigits = 10;  // the count is a 32-bit value
+    static constexpr std::size_t kDigitsCopied = 16;
+
+    void next() {
+        for (std::size_t at = kDigits - 1;; --at) {
+            if (digits_[at] != '9') {
+                ++digits_[at];
+                return;
+            }
+            digits_[at] = '0';
+            if (at == first_) {
+                digits_[--first_] = '1';
+                return;
+            }
+        }
+    }
+
+    TextBlock prefix_;
+    // The digits, then ", ", with room behind them for the fixed-size copy.
+    std::array<char, kDigits + kDigitsCopied> digits_{'0', '0', '0', '0', '0', '0',
+                                                      '0', '0', '0', '0', ',', ' '};
+    std::size_t first_ = kDigits - 1;
+};
 
 }  // namespace
 
 bool printJson(std::string_view file, const ARCHIVE& archive, JsonLayout layout, JsonForm form,
                const Sink& out) {
-    const TextBlock lineStart =
-        layout == JsonLayout::kPerBank ? bankLineStart(file, form) : TextBlock{};
-    const std::string_view start(lineStart.text.get(), lineStart.size);
+    std::optional<BankLineStart> lineStart;
+    if (layout == JsonLayout::kPerBank) {
+        lineStart.emplace(file, form);
+    }
+    const std::size_t bankRoom = (lineStart ? lineStart->room() : 0) + kJsonBankCapacity;
     // Each bank's line goes into the block whole, its start included.
-    TextBlock json = openTextBlock(out, std::max(kTextBlockSize, start.size() + kJsonBankCapacity));
+    TextBlock json = openTextBlock(out, std::max(kTextBlockSize, bankRoom));
     putText(json, "{");
     putName(json, "file", file, form);
     makeRoom(json, kJsonHeaderCapacity);
@@ -230,13 +279,10 @@ bool printJson(std::string_view file, const ARCHIVE& archive, JsonLayout layout,
         putText(json, "]");
     }
     putText(json, "}\n");
-    if (layout == JsonLayout::kPerBank) {
-        std::int32_t index = 0;
+    if (lineStart) {
         for (const BNKHEAD& bank : table) {
-            makeRoom(json, start.size() + kJsonBankCapacity);
-            putText(json, start);
-            putNumber(json, index++);
-            putText(json, ", ");
+            makeRoom(json, bankRoom);
+            lineStart->put(json);
             putBank(json, bank, form);
             putText(json, "}\n");
             if (json.failed) {
