@@ -698,6 +698,7 @@ TEST(Arguments, NullPointersAreRefused) {
 #endif
 #endif
 
+#ifndef VANTREL_UNDER_ASAN
 // The bytes of address space this process has taken.
 std::uint64_t addressSpace() {
     std::ifstream statm("/proc/self/statm");
@@ -726,6 +727,7 @@ vantrel_status inLittleMemory(const std::function<void()>& ready,
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 100) << "the child failed";
     return static_cast<vantrel_status>(WIFEXITED(status) ? WEXITSTATUS(status) : 0);
 }
+#endif
 
 // Memory that runs out is the out-of-memory status, from whichever call ran
 // out: reading a table, or writing a listing (whose bank list it needs), and
