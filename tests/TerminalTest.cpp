@@ -174,6 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleCase{"utf_space_8", {{"LC_ALL", "C.UTF 8"}}, false},
         LocaleCase{"utf_plus_8", {{"LC_ALL", "en_US.UTF+8"}}, false},
         LocaleCase{"utf16", {{"LC_ALL", "en_US.UTF-16"}}, false},
+        // A character set whose name sorts after UTF-8's.
+        LocaleCase{"viscii", {{"LC_ALL", "vi_VN.VISCII"}}, false},
         LocaleCase{"utf8_in_the_modifier", {{"LC_ALL", "C@utf8"}}, false},
         // The first that is set decides, even when a later one says UTF-8.
         LocaleCase{"c", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, false},
