@@ -111,7 +111,7 @@ bool putString(TextBlock& json, std::string_view text, JsonForm form) {
 // The pieces a string of any length is written in, and the most room each
 // takes (a piece may run on to the end of a character).
 constexpr std::size_t kPiece = 1024;
-constexpr std::size_t kPieceRoom = kJsonPerByte * (kPiece + 3) + 8;
+constexpr std::size_t kPieceRoom = kJsonPerByte * (kPiece + 3) + 64;
 
 // The first piece of text: kPiece bytes, and on up to the next byte that
 // continues no sequence, or three bytes more, so that no character is cut:
@@ -141,7 +141,7 @@ void putName(TextBlock& json, std::string_view key, std::string_view text, JsonF
     } else {
         for (std::string_view rest = text; !rest.empty();) {
             const std::string_view piece = firstPiece(rest);
-            makeRoom(json, kJsonPerByte * piece.size() + 8);
+            makeRoom(json, kJsonPerByte * piece.size() + 64);
             valid = putChars(json, piece, form) && valid;
             rest.remove_prefix(piece.size());
         }

@@ -143,6 +143,9 @@ std::vector<ExactCase> optionCases() {
               "option '--h' is ambiguous; possibilities: '--headings' '--help'"),
         wrong("ambiguous_no", {"--no-", "a.big"},
               "option '--no-' is ambiguous; possibilities: '--no-banks' '--no-headings'"),
+        wrong("no_name_at_all", {"--=", "a.big"},
+              "option '--=' is ambiguous; possibilities: '--banks' '--headings' '--help' "
+              "'--json' '--no-banks' '--no-headings' '--version'"),
         wrong("unknown_short", {"-x", "a.big"}, "invalid option -- 'x'"),
         wrong("unknown_in_a_bundle", {"-jx", "a.big"}, "invalid option -- 'x'"),
         wrong("wrong_before_help", {"--x", "--help"}, "unrecognized option '--x'"),
@@ -548,24 +551,56 @@ TEST(List, NonBlockingStandardInputIsWaitedOn) {
 }
 
 // A FILE far longer than any path still gives one whole object, its name
-// escaped in full, even when its JSON passes the 64 KiB of a block.
+// escaped in full, even when its JSON passes the 64 KiB of a block, and
+// after another FILE's line: its characters are written in pieces, none
+// cut, and each line goes out whole.
 TEST(ListJson, LongFileNameIsWrittenWhole) {
     const Files files;
     const std::string error =
         R"(", "error": "IO Error: Wrong file name?", "code": "open", "reason": "File name too long"})"
         "\n";
+    const std::string sample = fixture::buildArchive(fixture::sampleSpec());
     std::string escaped;
+    std::string accents = "x";
     for (int i = 0; i < 12000; ++i) {
         escaped += "\\u0001";
+        accents += "\xc3\xa9";
     }
     for (const auto& [file, json] :
          {std::pair{std::string(20000, 'x') + "\x01", std::string(20000, 'x') + "\\u0001"},
-          std::pair{std::string(12000, '\x01'), escaped}}) {
-        const auto run = list(files, {"--json", file});
-        EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.out == "{\"file\": \"" + json + error)
-            << run.out.substr(0, 40) << "..." << run.out.substr(run.out.size() - 60);
+          std::pair{std::string(12000, '\x01'), escaped}, std::pair{accents, accents}}) {
+        for (const bool after : {false, true}) {
+            auto args = after ? std::vector<std::string>{"--no-banks", "a.big", file}
+                              : std::vector<std::string>{"--no-banks", file};
+            const auto run = list(files, args);
+            EXPECT_EQ(run.status, 1);
+            const std::string first =
+                after ? R"({"file": "a.big", "signature": "BIGB", "version": 2, )"
+                        R"("bank_address": 16, "unknown": 7, "bank_count": 3})"
+                        "\n"
+                      : "";
+            EXPECT_TRUE(run.out == first + "{\"file\": \"" + json + error)
+                << run.out.substr(0, 40) << "..." << run.out.substr(run.out.size() - 60);
+        }
     }
+}
+
+// Every FILE's descriptor is closed once it is listed, whatever its name:
+// more FILEs than a process may hold open list alike.
+TEST(List, ManyFilesAreEachClosed) {
+    const fixture::TempDir dir;
+    fixture::writeFile(dir.path + "/+a.big", fixture::buildArchive(fixture::sampleSpec()));
+    fixture::RunOptions options;
+    options.workDir = dir.path;
+    options.args.assign(1500, "+a.big");
+    options.args.insert(options.args.begin(), "-q");
+    const auto run = fixture::runProgram(VANTREL_LIST_EXE, "", options);
+    EXPECT_EQ(run.status, 0) << run.err.substr(0, 200);
+    std::string all;
+    for (int i = 0; i < 1500; ++i) {
+        all += sampleListing();
+    }
+    EXPECT_TRUE(run.out == all);
 }
 
 // Output that cannot be written stops the run at the first write that
@@ -776,7 +811,10 @@ TEST(List, NamesAtATerminalAreShownInTheirScreenForm) {
     fixture::writeFile(dir.path + "/" + file, fixture::buildArchive(plan));
     fixture::TerminalOptions options;
     options.workDir = dir.path;
-    options.args = {file, "missing\xc2\x9b", "\x1b\x1b\x1b\x1b"};
+    // A name longer than any file's is shown in pieces, none of which cuts
+    // a character.
+    const std::string longName = std::string(1023, 'x') + "\xf0\x9f\x98\x80y";
+    options.args = {file, "missing\xc2\x9b", "\x1b\x1b\x1b\x1b", longName};
     options.env = {{"LC_ALL", "C.UTF-8"}};
     const auto program = fixture::startOnTerminal(VANTREL_LIST_EXE, options);
     ASSERT_GE(program.pid, 0);
@@ -788,7 +826,9 @@ TEST(List, NamesAtATerminalAreShownInTheirScreenForm) {
                                 fixture::bankBlock(R"(red\x1b[31m\xe2\x80\xae)", 1, 2, 3, 5);
     const std::string missing = ": IO Error: Wrong file name? (No such file or directory)\n";
     EXPECT_EQ(seen, "==> " + shownFile + " <==\n" + listing + "vantrel-list: missing\\xc2\\x9b" +
-                        missing + "vantrel-list: \\x1b\\x1b\\x1b\\x1b" + missing);
+                        missing + "vantrel-list: \\x1b\\x1b\\x1b\\x1b" + missing +
+                        "vantrel-list: " + longName +
+                        ": IO Error: Wrong file name? (File name too long)\n");
 }
 
 // JSON at a terminal: hidden characters are always escaped; where the
