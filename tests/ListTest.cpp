@@ -592,12 +592,14 @@ TEST(List, ManyFilesAreEachClosed) {
     fixture::writeFile(dir.path + "/+a.big", fixture::buildArchive(fixture::sampleSpec()));
     fixture::RunOptions options;
     options.workDir = dir.path;
-    options.args.assign(1500, "+a.big");
-    options.args.insert(options.args.begin(), "-q");
-    const auto run = fixture::runProgram(VANTREL_LIST_EXE, "", options);
+    // At most 64 open at once.
+    options.args.assign(200, "+a.big");
+    options.args.insert(options.args.begin(),
+                        {"-c", "ulimit -n 64 && exec \"$0\" \"$@\"", VANTREL_LIST_EXE, "-q"});
+    const auto run = fixture::runProgram("/bin/sh", "", options);
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 200);
     std::string all;
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 200; ++i) {
         all += sampleListing();
     }
     EXPECT_TRUE(run.out == all);
