@@ -174,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
 // folder opens, but cannot be read.
 TEST(Open, FailuresToOpenLeaveTheSystemsReason) {
     const fixture::TempDir dir;
-    vantrel_archive* archive =
-        reinterpret_cast<vantrel_archive*>(&archive);  // NOLINT: a stale value
+    // NOLINTNEXTLINE: a stale value, which the call must clear
+    vantrel_archive* archive = reinterpret_cast<vantrel_archive*>(&archive);
     errno = 0;
     EXPECT_EQ(vantrel_open_file((dir.path + "/missing.big").c_str(), &archive), VANTREL_ERROR_OPEN);
     EXPECT_EQ(errno, ENOENT);

@@ -90,7 +90,7 @@ struct ExactCase {
     int status;
     std::string out;
     std::string err;
-    std::string input = "";  // standard input, a file
+    std::string input{};  // standard input, a file
 };
 
 void PrintTo(const ExactCase& c, std::ostream* os) {
@@ -595,7 +595,7 @@ TEST(List, ManyFilesAreEachClosed) {
     // At most 64 open at once.
     options.args.assign(200, "+a.big");
     options.args.insert(options.args.begin(),
-                        {"-c", "ulimit -n 64 && exec \"$0\" \"$@\"", VANTREL_LIST_EXE, "-q"});
+                        {"-c", R"(ulimit -n 64 && exec "$0" "$@")", VANTREL_LIST_EXE, "-q"});
     const auto run = fixture::runProgram("/bin/sh", "", options);
     EXPECT_EQ(run.status, 0) << run.err.substr(0, 200);
     std::string all;
