@@ -585,6 +585,40 @@ TEST(ListJson, LongFileNameIsWrittenWhole) {
     }
 }
 
+// Lines of every length reach a pipe whole: a bank's line for each, after
+// each FILE's header line, with the names' lengths moving the line ends
+// across every place of the buffer's edge.
+TEST(ListJson, LinesEndingAnywhereReachAPipeWhole) {
+    const fixture::TempDir dir;
+    std::vector<std::string> args = {"--banks"};
+    std::size_t lines = 0;
+    for (int file = 0; file < 120; ++file) {
+        fixture::ArchiveSpec plan;
+        for (int index = 0; index < 70; ++index) {
+            plan.banks.push_back({std::string(static_cast<std::size_t>((file + index) % 50), 'n'),
+                                  index, file, 2, 3, 4});
+        }
+        const std::string name = std::to_string(file) + ".big";
+        fixture::writeFile(dir.path + "/" + name, fixture::buildArchive(plan));
+        args.push_back(name);
+        lines += 71;
+    }
+    fixture::RunOptions options;
+    options.workDir = dir.path;
+    options.args = args;
+    const auto run = fixture::runProgram(VANTREL_LIST_EXE, "", options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t seen = 0;
+    for (std::size_t start = 0; start < run.out.size(); ++seen) {
+        const std::size_t end = run.out.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        ASSERT_TRUE(fuzz::readDocument(std::string_view(run.out).substr(start, end - start)))
+            << run.out.substr(start, 100);
+        start = end + 1;
+    }
+    EXPECT_EQ(seen, lines);
+}
+
 // Every FILE's descriptor is closed once it is listed, whatever its name:
 // more FILEs than a process may hold open list alike.
 TEST(List, ManyFilesAreEachClosed) {
@@ -675,11 +709,12 @@ TEST(List, AWriteToAGoneTerminalFails) {
 
 // Four lists writing one pipe at once, as xargs -P runs them: every write
 // holds whole lines, at most a pipe's 4,096 bytes at once, so that no line
-// is ever cut into by another's.
+// is ever cut into by another's. Each run writes far more than the pipe
+// holds, in lines of some 3.3 KiB, so that the writers must wait for room.
 TEST(List, ParallelRunsIntoOnePipeNeverMixLines) {
     const fixture::TempDir dir;
     fixture::ArchiveSpec plan;
-    for (int index = 0; index < 8; ++index) {
+    for (int index = 0; index < 30; ++index) {
         plan.banks.push_back({"bank_" + std::to_string(index), index, 1, 2, 3, 4});
     }
     const std::string bytes = fixture::buildArchive(plan);
@@ -699,7 +734,7 @@ TEST(List, ParallelRunsIntoOnePipeNeverMixLines) {
         const auto line = std::string_view(run.out).substr(start, end - start);
         const auto document = fuzz::readDocument(line);
         broken += document && document->find("banks") != nullptr &&
-                          document->find("banks")->items.size() == 8
+                          document->find("banks")->items.size() == 30
                       ? 0
                       : 1;
         ++lines;
@@ -816,7 +851,10 @@ TEST(List, NamesAtATerminalAreShownInTheirScreenForm) {
     // A name longer than any file's is shown in pieces, none of which cuts
     // a character.
     const std::string longName = std::string(1023, 'x') + "\xf0\x9f\x98\x80y";
-    options.args = {file, "missing\xc2\x9b", "\x1b\x1b\x1b\x1b", longName};
+    // And one whose every byte is shown as four, past the pieces' edges.
+    const std::string escapedName =
+        std::string(1024, '\x1b') + "\x80\x80\x80" + std::string(1000, '\x1b');
+    options.args = {file, "missing\xc2\x9b", "\x1b\x1b\x1b\x1b", longName, escapedName};
     options.env = {{"LC_ALL", "C.UTF-8"}};
     const auto program = fixture::startOnTerminal(VANTREL_LIST_EXE, options);
     ASSERT_GE(program.pid, 0);
@@ -827,10 +865,16 @@ TEST(List, NamesAtATerminalAreShownInTheirScreenForm) {
     const std::string listing = fixture::headerLines(1, 16, 0) + fixture::kTrace +
                                 fixture::bankBlock(R"(red\x1b[31m\xe2\x80\xae)", 1, 2, 3, 5);
     const std::string missing = ": IO Error: Wrong file name? (No such file or directory)\n";
-    EXPECT_EQ(seen, "==> " + shownFile + " <==\n" + listing + "vantrel-list: missing\\xc2\\x9b" +
-                        missing + "vantrel-list: \\x1b\\x1b\\x1b\\x1b" + missing +
-                        "vantrel-list: " + longName +
-                        ": IO Error: Wrong file name? (File name too long)\n");
+    std::string expected = "==> " + shownFile + " <==\n" + listing;
+    expected += "vantrel-list: missing\\xc2\\x9b" + missing;
+    expected += "vantrel-list: \\x1b\\x1b\\x1b\\x1b" + missing;
+    const std::string tooLong = ": IO Error: Wrong file name? (File name too long)\n";
+    for (const std::string& shown : {longName, fixture::shownWithoutUtf8(escapedName)}) {
+        expected += "vantrel-list: ";
+        expected += shown;
+        expected += tooLong;
+    }
+    EXPECT_EQ(seen, expected);
 }
 
 // JSON at a terminal: hidden characters are always escaped; where the
