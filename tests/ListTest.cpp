@@ -866,8 +866,8 @@ TEST(List, NamesAtATerminalAreShownInTheirScreenForm) {
                                 fixture::bankBlock(R"(red\x1b[31m\xe2\x80\xae)", 1, 2, 3, 5);
     const std::string missing = ": IO Error: Wrong file name? (No such file or directory)\n";
     std::string expected = "==> " + shownFile + " <==\n" + listing;
-    expected += "vantrel-list: missing\\xc2\\x9b" + missing;
-    expected += "vantrel-list: \\x1b\\x1b\\x1b\\x1b" + missing;
+    expected += R"(vantrel-list: missing\xc2\x9b)" + missing;
+    expected += R"(vantrel-list: \x1b\x1b\x1b\x1b)" + missing;
     const std::string tooLong = ": IO Error: Wrong file name? (File name too long)\n";
     for (const std::string& shown : {longName, fixture::shownWithoutUtf8(escapedName)}) {
         expected += "vantrel-list: ";
