@@ -194,13 +194,27 @@ std::string machineLoad() {
            " processors";
 }
 
-// vantrel-list's two forms beside the console on the same archive and output,
-// run in turn so that each trio sees the same load. The text form prints the
-// console's report; the JSON form writes more bytes and escapes every name.
+// vantrel-list's forms beside the console on the same archive and output,
+// run in turn so that each of them sees the same load. The text form prints
+// the console's report; the JSON form writes more bytes and escapes every
+// name; --banks writes a line for each bank, which must cost no more than
+// the one line of --json.
 constexpr double kMaxListTextVsConsole = 1.1;
 constexpr double kMaxListJsonVsConsole = 1.5;
+// To a file, every byte written costs the kernel's work too, and --banks
+// writes about 30% more bytes than --json (each line repeats the FILE and
+// counts its bank): there the target is its time per byte written.
+constexpr double kMaxBanksVsJson = 1.0;
 // Less memory than the console's is no fault.
 constexpr double kNoLowerBound = 1e9;
+
+// The bytes that subject writes, from one run into a file.
+std::size_t outputBytes(const Subject& subject, const std::string& dir) {
+    fixture::RunOptions options = subject.options;
+    options.stdoutPath = dir + "/size.out";
+    (void)fixture::runProgram(subject.program, subject.input, options);
+    return std::filesystem::file_size(*options.stdoutPath);
+}
 
 void compareLister(const std::string& program, const std::string& lister, const std::string& dir,
                    const Archive& archive, const Output& output, Targets& targets) {
@@ -212,24 +226,28 @@ void compareLister(const std::string& program, const std::string& lister, const 
     text.options.args = {archive.file};
     Subject json{lister, "", options, 1, {}, 0};
     json.options.args = {"--json", archive.file};
+    Subject banks{lister, "", options, 1, {}, 0};
+    banks.options.args = {"--banks", archive.file};
+    const std::array<Subject*, 4> subjects{&console, &text, &json, &banks};
     for (int round = 0; round <= kRounds; ++round) {
-        for (Subject* subject : {&console, &text, &json}) {
+        for (Subject* subject : subjects) {
             runOnce(*subject);
         }
         if (round == 0) {  // the warm-up
-            console.seconds.clear();
-            text.seconds.clear();
-            json.seconds.clear();
+            for (Subject* subject : subjects) {
+                subject->seconds.clear();
+            }
         }
     }
     std::printf("\nvantrel-list beside vantrel: %d banks to %s\n", archive.banks,
                 output.label.c_str());
     std::printf("%14s %9s %9s %10s\n", "", "median", "vs vantrel", "peak RSS");
-    for (const Subject* subject : {&console, &text, &json}) {
+    for (const Subject* subject : subjects) {
         std::printf("%14s %7.2fms %9.2fx %8.1fMiB\n",
                     subject == &console ? "vantrel"
                     : subject == &text  ? "list text"
-                                        : "list --json",
+                    : subject == &json  ? "list --json"
+                                        : "list --banks",
                     median(subject->seconds) * 1e3, medianRatio(subject->seconds, console.seconds),
                     toMiB(subject->peakRssKiB));
     }
@@ -238,10 +256,24 @@ void compareLister(const std::string& program, const std::string& lister, const 
                   medianRatio(text.seconds, console.seconds), 0, kMaxListTextVsConsole, "x");
     targets.check("vantrel-list --json vs vantrel, " + where,
                   medianRatio(json.seconds, console.seconds), 0, kMaxListJsonVsConsole, "x");
+    const double banksVsJson = medianRatio(banks.seconds, json.seconds);
+    if (output.path == "/dev/null") {
+        targets.check("vantrel-list --banks vs --json, " + where, banksVsJson, 0, kMaxBanksVsJson,
+                      "x");
+    } else {
+        const double bytes = static_cast<double>(outputBytes(banks, dir)) /
+                             static_cast<double>(outputBytes(json, dir));
+        std::printf("%14s %9.2fx the bytes of --json, %.2fx its time\n", "--banks", bytes,
+                    banksVsJson);
+        targets.check("vantrel-list --banks vs --json per byte written, " + where,
+                      banksVsJson / bytes, 0, kMaxBanksVsJson, "x");
+    }
     // Both hold the same records as the console; the JSON form's block is
     // the only thing more.
-    for (const Subject* subject : {&text, &json}) {
-        targets.check(std::string(subject == &text ? "text" : "--json") +
+    for (const Subject* subject : {&text, &json, &banks}) {
+        targets.check(std::string(subject == &text   ? "text"
+                                  : subject == &json ? "--json"
+                                                     : "--banks") +
                           " peak memory beyond vantrel's, " + where,
                       toMiB(subject->peakRssKiB - console.peakRssKiB), -kNoLowerBound, 1, " MiB");
     }

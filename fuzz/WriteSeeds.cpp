@@ -18,6 +18,7 @@
 #include "ArchiveBuilder.h"
 #include "Corpus.h"
 #include "ListingPlan.h"
+#include "ScreenNames.h"
 
 namespace {
 
@@ -37,6 +38,13 @@ struct Seed {
     Defect defect = Defect::kNone;
     std::uint32_t where = 0;
     std::vector<Group> groups;
+    // How it is written and read (ListingPlan.h): by default the screen form
+    // for UTF-8, the whole JSON line, a stream in pieces, an I/O error.
+    std::uint8_t form = 1;
+    std::uint8_t layout = 0;
+    std::uint8_t pieces = 5;
+    std::uint8_t failure = 2;
+    bool reason = true;
 };
 
 // FuzzedDataProvider takes each value of a plan from the end of the input,
@@ -79,6 +87,11 @@ std::string encode(const Seed& seed) {
     out.putInRange(static_cast<std::uint64_t>(seed.defect), 0,
                    static_cast<std::uint64_t>(Defect::kMaxValue));
     out.putUint32(seed.where);
+    out.putInRange(seed.form, 0, fuzz::kMaxForm);
+    out.putInRange(seed.layout, 0, fuzz::kMaxLayout);
+    out.putByte(seed.pieces);
+    out.putInRange(seed.failure, 1, fuzz::kMaxFailure);
+    out.putByte(seed.reason ? 1 : 0);
     out.putInRange(seed.groups.size(), 0, fuzz::kMaxBankGroups);
     for (const auto& group : seed.groups) {
         out.putByte(group.repeat > 1 ? 1 : 0);
@@ -124,7 +137,9 @@ void checkReadsBack(const Seed& seed, const std::string& bytes) {
     const auto wanted = archiveOf(seed);
     bool same = plan.archive.version == wanted.version && plan.archive.unknown == wanted.unknown &&
                 plan.archive.gap == wanted.gap && plan.defect == seed.defect &&
-                plan.where == seed.where && plan.archive.banks.size() == wanted.banks.size();
+                plan.where == seed.where && plan.form == seed.form && plan.layout == seed.layout &&
+                plan.pieces == seed.pieces && plan.failure == seed.failure &&
+                plan.reason == seed.reason && plan.archive.banks.size() == wanted.banks.size();
     for (std::size_t index = 0; same && index < wanted.banks.size(); ++index) {
         same = sameBank(plan.archive.banks[index], wanted.banks[index]);
     }
@@ -213,6 +228,40 @@ std::vector<Seed> listingSeeds() {
     Seed atEnd{"plan-cut-at-the-end", 2, 7, 0, Defect::kCut, 0, groups};
     atEnd.where = static_cast<std::uint32_t>(size(atEnd));
     seeds.push_back(atEnd);
+    // Each screen form, JSON layout and failure, with names at the edges of
+    // every range of hidden characters and the bytes the decoder must
+    // refuse or take, so that replaying the seeds sees a fault in either.
+    std::vector<std::vector<Group>> hidden(1);
+    for (const auto& name : fixture::screenNames()) {
+        if (hidden.back().size() == static_cast<std::size_t>(fuzz::kMaxBankGroups)) {
+            hidden.emplace_back();
+        }
+        Group group;
+        group.bank.name = name.stored.substr(0, fuzz::kMaxNameLength);
+        group.bank.id = static_cast<std::int32_t>(hidden.back().size());
+        hidden.back().push_back(group);
+    }
+    for (std::size_t part = 0; part < hidden.size(); ++part) {
+        for (std::uint8_t form = 0; form <= fuzz::kMaxForm; ++form) {
+            Seed seed{"plan-hidden-names-" + std::to_string(part) + "-form-" + std::to_string(form),
+                      2,
+                      7,
+                      0,
+                      Defect::kNone,
+                      0,
+                      hidden[part]};
+            seed.form = form;
+            seed.layout = static_cast<std::uint8_t>(form % (fuzz::kMaxLayout + 1));
+            seed.pieces = static_cast<std::uint8_t>(form * 40);
+            seed.failure = static_cast<std::uint8_t>(1 + form + part);
+            seed.reason = form % 2 == 0;
+            seeds.push_back(seed);
+        }
+    }
+    Seed damaged{"plan-hidden-names-damaged", 2, 7, 0, Defect::kCount, 8 + 5, hidden.front()};
+    damaged.failure = fuzz::kMaxFailure;
+    damaged.form = 2;
+    seeds.push_back(damaged);
     return seeds;
 }
 

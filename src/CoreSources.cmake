@@ -16,7 +16,8 @@ list(TRANSFORM VANTREL_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 # and the opening of names. The
 # Windows halves stand in files of their own.
 set(VANTREL_HOST_SOURCES programs/Console.cpp programs/ConsoleWait.cpp programs/Locale.cpp
-                         programs/CommandLine.cpp programs/Files.cpp)
+                         programs/CommandLine.cpp programs/Files.cpp programs/Output.cpp
+                         programs/ListOptions.cpp)
 if(WIN32)
     list(APPEND VANTREL_HOST_SOURCES programs/ConsoleWindows.cpp programs/CommandLineWindows.cpp
                                      programs/WideText.cpp)

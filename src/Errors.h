@@ -42,16 +42,44 @@ constexpr const char* statusMessage(vantrel_status status) noexcept {
     return kInvalidArgument;
 }
 
+// The stable name of each status, which scripts see; the argument's for a
+// value that is none.
+constexpr const char* statusName(vantrel_status status) noexcept {
+    switch (status) {
+        case VANTREL_OK:
+            return "ok";
+        case VANTREL_ERROR_OPEN:
+            return "open";
+        case VANTREL_ERROR_IO:
+            return "io";
+        case VANTREL_ERROR_NOT_BIGB:
+            return "not_bigb";
+        case VANTREL_ERROR_BAD_TABLE_ADDRESS:
+            return "bad_table_address";
+        case VANTREL_ERROR_TABLE_TRUNCATED:
+            return "table_truncated";
+        case VANTREL_ERROR_OUT_OF_MEMORY:
+            return "out_of_memory";
+        case VANTREL_ERROR_ARGUMENT:
+            break;
+    }
+    return "argument";
+}
+
 // A failure that ends an inspection: its status, whose message is shown
-// exactly as it stands.
+// exactly as it stands, and the system's reason for it (an errno value), or
+// 0 when the system gave none.
 class ArchiveError final : public std::exception {
   public:
-    explicit ArchiveError(vantrel_status status) noexcept : status_(status) {}
+    explicit ArchiveError(vantrel_status status, int reason = 0) noexcept
+        : status_(status), reason_(reason) {}
     [[nodiscard]] const char* what() const noexcept override { return statusMessage(status_); }
     [[nodiscard]] vantrel_status status() const noexcept { return status_; }
+    [[nodiscard]] int reason() const noexcept { return reason_; }
 
   private:
     vantrel_status status_;
+    int reason_;
 };
 
 }  // namespace vantrel::core

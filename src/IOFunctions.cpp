@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace vantrel::core {
@@ -11,8 +12,8 @@ namespace {
 constexpr std::size_t kWindowSize = std::size_t{64} * 1024;
 
 // Starts a new window where the last one ended. Returns false at the end of
-// the source; a read error, or a read that claims more than it was asked
-// for, throws.
+// the source; a read error (with the errno the source left), or a read that
+// claims more than it was asked for, throws.
 bool refill(ArchiveStream& input) {
     if (input.source.bytes != nullptr) {
         return false;  // the whole archive is the window
@@ -31,7 +32,10 @@ bool refill(ArchiveStream& input) {
     }
     const std::int64_t got =
         input.source.read(input.source.user, input.windowStart, input.room.get(), wanted);
-    if (got < 0 || got > static_cast<std::int64_t>(wanted)) {
+    if (got < 0) {
+        throw ArchiveError(VANTREL_ERROR_IO, errno);  // the reason the source left
+    }
+    if (got > static_cast<std::int64_t>(wanted)) {
         throw ArchiveError(VANTREL_ERROR_IO);
     }
     input.filled = static_cast<std::size_t>(got);

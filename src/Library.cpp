@@ -46,18 +46,24 @@ using namespace vantrel::core;
 // Runs body and gives its status: what an ArchiveError says, or
 // VANTREL_ERROR_OUT_OF_MEMORY when memory ran out (a table whose size the
 // standard library cannot even express included).
+// A failure leaves errno at the system's reason for it, or at 0 when the
+// system gave none.
 template <typename Body>
 vantrel_status guarded(Body&& body) noexcept {
     try {
         body();
         return VANTREL_OK;
     } catch (const ArchiveError& error) {
+        errno = error.reason();
         return error.status();
     } catch (const std::bad_alloc&) {
+        errno = 0;
         return VANTREL_ERROR_OUT_OF_MEMORY;
     } catch (const std::length_error&) {
+        errno = 0;
         return VANTREL_ERROR_OUT_OF_MEMORY;
     } catch (...) {
+        errno = 0;
         return VANTREL_ERROR_IO;
     }
 }
@@ -111,6 +117,27 @@ bool tableListed(const vantrel_archive* archive) {
     return archive->tableRead && archive->tableStatus == VANTREL_OK;
 }
 
+bool knownForm(vantrel_name_form form) {
+    return form >= VANTREL_NAMES_STORED && form <= VANTREL_NAMES_STORED_CRLF;
+}
+
+JsonLayout layoutOf(vantrel_json_layout layout) {
+    switch (layout) {
+        case VANTREL_JSON_HEADER:
+            return JsonLayout::kHeader;
+        case VANTREL_JSON_PER_BANK:
+            return JsonLayout::kPerBank;
+        case VANTREL_JSON_WHOLE:
+            break;
+    }
+    return JsonLayout::kWhole;
+}
+
+// A screen that takes no UTF-8 gets JSON in ASCII alone.
+JsonForm jsonFormOf(vantrel_name_form form) {
+    return JsonForm{form == VANTREL_NAMES_SCREEN_BYTES};
+}
+
 }  // namespace
 
 extern "C" {
@@ -124,25 +151,7 @@ const char* vantrel_status_message(vantrel_status status) {
 }
 
 const char* vantrel_status_name(vantrel_status status) {
-    switch (status) {
-        case VANTREL_OK:
-            return "ok";
-        case VANTREL_ERROR_OPEN:
-            return "open";
-        case VANTREL_ERROR_IO:
-            return "io";
-        case VANTREL_ERROR_NOT_BIGB:
-            return "not_bigb";
-        case VANTREL_ERROR_BAD_TABLE_ADDRESS:
-            return "bad_table_address";
-        case VANTREL_ERROR_TABLE_TRUNCATED:
-            return "table_truncated";
-        case VANTREL_ERROR_OUT_OF_MEMORY:
-            return "out_of_memory";
-        case VANTREL_ERROR_ARGUMENT:
-            break;
-    }
-    return "argument";
+    return statusName(status);
 }
 
 vantrel_status vantrel_open_file(const char* path, vantrel_archive** archive) {
@@ -151,16 +160,18 @@ vantrel_status vantrel_open_file(const char* path, vantrel_archive** archive) {
     }
     return openWith(archive, [path](vantrel_archive& opened) {
         if (!openFileSource(path, opened.file)) {
-            throw ArchiveError(VANTREL_ERROR_OPEN);
+            throw ArchiveError(VANTREL_ERROR_OPEN, errno);
         }
         return sourceOf(opened.file);
     });
 }
 
 vantrel_status vantrel_open_fd(int fd, vantrel_archive** archive) {
-    return openWith(archive, [fd](vantrel_archive& opened) {
+    // A descriptor of -1 comes from an open that failed, whose reason stands.
+    const int callers = errno;
+    return openWith(archive, [fd, callers](vantrel_archive& opened) {
         if (!adoptDescriptor(fd, opened.file)) {
-            throw ArchiveError(VANTREL_ERROR_OPEN);
+            throw ArchiveError(VANTREL_ERROR_OPEN, fd < 0 ? callers : EBADF);
         }
         return sourceOf(opened.file);
     });
@@ -263,8 +274,7 @@ vantrel_status vantrel_write_header(const vantrel_archive* archive, vantrel_writ
 
 vantrel_status vantrel_write_banks(const vantrel_archive* archive, size_t first, size_t count,
                                    vantrel_name_form form, vantrel_write_fn write, void* user) {
-    if (archive == nullptr || write == nullptr || !tableListed(archive) ||
-        form < VANTREL_NAMES_STORED || form > VANTREL_NAMES_STORED_CRLF) {
+    if (archive == nullptr || write == nullptr || !tableListed(archive) || !knownForm(form)) {
         return VANTREL_ERROR_ARGUMENT;
     }
     const auto& table = archive->records.table;
@@ -282,17 +292,27 @@ vantrel_status vantrel_write_banks(const vantrel_archive* archive, size_t first,
 
 vantrel_status vantrel_write_json(const vantrel_archive* archive, const char* file,
                                   size_t file_size, vantrel_write_fn write, void* user) {
+    return vantrel_write_json_as(archive, file, file_size, VANTREL_JSON_WHOLE, VANTREL_NAMES_STORED,
+                                 write, user);
+}
+
+vantrel_status vantrel_write_json_as(const vantrel_archive* archive, const char* file,
+                                     size_t file_size, vantrel_json_layout layout,
+                                     vantrel_name_form form, vantrel_write_fn write, void* user) {
     if (archive == nullptr || write == nullptr || (file == nullptr && file_size > 0) ||
-        !archive->tableRead) {
+        !archive->tableRead || !knownForm(form) || layout < VANTREL_JSON_WHOLE ||
+        layout > VANTREL_JSON_PER_BANK) {
         return VANTREL_ERROR_ARGUMENT;
     }
     const std::string_view name(file == nullptr ? "" : file, file_size);
+    const JsonForm json = jsonFormOf(form);
     bool written = false;
     const vantrel_status status = guarded([&] {
         written =
             archive->tableStatus == VANTREL_OK
-                ? printJson(name, archive->records, sinkOf(write, user))
-                : printJsonError(name, statusMessage(archive->tableStatus), sinkOf(write, user));
+                ? printJson(name, archive->records, layoutOf(layout), json, sinkOf(write, user))
+                : printJsonError(name, &archive->records.header, archive->tableStatus, nullptr,
+                                 json, sinkOf(write, user));
     });
     if (status != VANTREL_OK) {
         return status;
@@ -300,15 +320,20 @@ vantrel_status vantrel_write_json(const vantrel_archive* archive, const char* fi
     return written ? VANTREL_OK : VANTREL_ERROR_IO;
 }
 
-vantrel_status vantrel_write_json_error(const char* file, size_t file_size, vantrel_status failure,
+vantrel_status vantrel_write_json_error(const vantrel_archive* archive, const char* file,
+                                        size_t file_size, vantrel_status failure,
+                                        const char* reason, vantrel_name_form form,
                                         vantrel_write_fn write, void* user) {
-    if (write == nullptr || (file == nullptr && file_size > 0)) {
+    if (write == nullptr || (file == nullptr && file_size > 0) || !knownForm(form)) {
         return VANTREL_ERROR_ARGUMENT;
     }
     const std::string_view name(file == nullptr ? "" : file, file_size);
+    const HEADER* header = archive == nullptr ? nullptr : &archive->records.header;
     bool written = false;
-    const vantrel_status status = guarded(
-        [&] { written = printJsonError(name, statusMessage(failure), sinkOf(write, user)); });
+    const vantrel_status status = guarded([&] {
+        written =
+            printJsonError(name, header, failure, reason, jsonFormOf(form), sinkOf(write, user));
+    });
     if (status != VANTREL_OK) {
         return status;
     }

@@ -1,5 +1,7 @@
 #include "ScreenText.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace vantrel::core {
@@ -44,12 +46,29 @@ Utf8Char decodeUtf8(std::string_view bytes) {
     return {length, character};
 }
 
+namespace {
+
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+
+// Sorted and disjoint, from the Unicode Character Database.
+constexpr std::array kHiddenRanges = std::to_array<CodeRange>({
+#include "HiddenCharacters.inc"
+});
+
+}  // namespace
+
 bool isHiddenCharacter(char32_t character) {
-    return character < 0x20 || (character >= 0x7F && character <= 0x9F) ||
-           (character >= 0x200B && character <= 0x200F) ||
-           (character >= 0x202A && character <= 0x202E) ||
-           (character >= 0x2060 && character <= 0x2064) ||
-           (character >= 0x2066 && character <= 0x2069) || character == 0xFEFF;
+    // Printable ASCII and the Latin-1 letters, the common case, hide nothing.
+    if (character < 0xA0) {
+        return character < 0x20 || character >= 0x7F;
+    }
+    const auto* after = std::upper_bound(
+        kHiddenRanges.begin(), kHiddenRanges.end(), character,
+        [](char32_t value, const CodeRange& range) { return value < range.first; });
+    return after != kHiddenRanges.begin() && character <= (after - 1)->last;
 }
 
 namespace {

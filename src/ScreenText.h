@@ -17,9 +17,14 @@ struct Utf8Char {
 };
 Utf8Char decodeUtf8(std::string_view bytes);
 
-// Controls (U+0000 to U+001F, U+007F to U+009F) and the format characters
-// that reorder or hide text (U+200B to U+200F, U+202A to U+202E, U+2060 to
-// U+2064, U+2066 to U+2069, U+FEFF): characters no screen may be given raw.
+// Characters no screen may be given raw, because they drive it or show as
+// nothing (or as something else): the controls (general category Cc), the
+// format characters (Cf, which reorder, join or hide text), the line and
+// paragraph separators (Zl and Zp, U+2028 and U+2029), and every code point
+// that Unicode says a screen may show as nothing (Default_Ignorable_Code_Point,
+// such as U+00AD, U+115F, U+180B to U+180F, U+3164, the variation selectors
+// and the tags U+E0000 to U+E0FFF). The ranges are those of Unicode 15.0.0,
+// in HiddenCharacters.inc, which tools/hidden_characters.py writes.
 bool isHiddenCharacter(char32_t character);
 
 // The most a byte of a name takes in its screen form ("\xhh").

@@ -199,6 +199,53 @@ TEST(Open, FailuresToOpenLeaveTheSystemsReason) {
     vantrel_close(held);
 }
 
+// Where the system gave no reason, errno is 0 after the failure, whatever
+// it held before, so that a caller never shows a stale one: too short, not
+// BIGB, a damaged table, from a file and from a pipe. A read function's own
+// errno stays.
+TEST(Open, FailuresWithoutASystemReasonLeaveErrnoAtZero) {
+    const fixture::TempDir dir;
+    for (const auto& [bytes, status] :
+         {std::pair{kTwoBanks.substr(0, 15), VANTREL_ERROR_IO},
+          std::pair{withBytes(kTwoBanks, 0, "X"), VANTREL_ERROR_NOT_BIGB},
+          std::pair{kTwoBanks.substr(0, 30), VANTREL_ERROR_TABLE_TRUNCATED}}) {
+        const std::string path = dir.path + "/a.big";
+        fixture::writeFile(path, bytes);
+        for (const bool fromPipe : {false, true}) {
+            std::array<int, 2> ends{};
+            int fd = -1;
+            if (fromPipe) {
+                ASSERT_EQ(pipe(ends.data()), 0);
+                ASSERT_EQ(write(ends[1], bytes.data(), bytes.size()),
+                          static_cast<ssize_t>(bytes.size()));
+                close(ends[1]);
+                fd = ends[0];
+            } else {
+                fd = open(path.c_str(), O_RDONLY);
+            }
+            vantrel_archive* archive = nullptr;
+            errno = EPERM;
+            vantrel_status got = vantrel_open_fd(fd, &archive);
+            if (got == VANTREL_OK) {
+                errno = EPERM;
+                got = vantrel_read_banks(archive);
+            }
+            EXPECT_EQ(got, status) << fromPipe;
+            EXPECT_EQ(errno, 0) << vantrel_status_name(status) << " " << fromPipe;
+            vantrel_close(archive);
+            close(fd);
+        }
+    }
+    const auto failing = [](void*, std::int64_t, void*, std::size_t) -> std::int64_t {
+        errno = ENXIO;
+        return -1;
+    };
+    vantrel_archive* archive = nullptr;
+    errno = 0;
+    EXPECT_EQ(vantrel_open_reader(failing, -1, nullptr, &archive), VANTREL_ERROR_IO);
+    EXPECT_EQ(errno, ENXIO);
+}
+
 // Opening reads the header and nothing more, so that a caller can show it
 // while the table is still on its way: a stream that fails every read after
 // the first (the header's 16 bytes) opens, and only the table then fails.
@@ -504,9 +551,9 @@ TEST(Writing, ListingsTakeEachForm) {
               fixture::kTrace + with(block, "line\nend\r\x1b"));
     EXPECT_EQ(listing(VANTREL_NAMES_SCREEN_UTF8, 0, 1),
               fixture::kTrace + with(block, R"(line\x0aend\x0d\x1b)"));
-    std::string crlf = fixture::kTrace + block;
-    for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
-        crlf.insert(at, "\r");
+    std::string crlf;
+    for (const char c : fixture::kTrace + block) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     EXPECT_EQ(listing(VANTREL_NAMES_STORED_CRLF, 0, 1), with(crlf, "line\nend\r\x1b"));
     // From a bank past the first, no trace line; past the last, nothing.
@@ -539,7 +586,16 @@ TEST(Writing, StopsAtTheFirstWriteThatFails) {
         },
         [&](Failing& f) { return vantrel_write_json(archive, "a.big", 5, fail, &f); },
         [&](Failing& f) {
-            return vantrel_write_json_error("a.big", 5, VANTREL_ERROR_OPEN, fail, &f);
+            return vantrel_write_json_as(archive, "a.big", 5, VANTREL_JSON_PER_BANK,
+                                         VANTREL_NAMES_SCREEN_BYTES, fail, &f);
+        },
+        [&](Failing& f) {
+            return vantrel_write_json_as(archive, "a.big", 5, VANTREL_JSON_HEADER,
+                                         VANTREL_NAMES_STORED, fail, &f);
+        },
+        [&](Failing& f) {
+            return vantrel_write_json_error(archive, "a.big", 5, VANTREL_ERROR_OPEN, "why",
+                                            VANTREL_NAMES_STORED, fail, &f);
         }};
     for (const auto& write : writes) {
         Failing failing;
@@ -549,39 +605,119 @@ TEST(Writing, StopsAtTheFirstWriteThatFails) {
     vantrel_close(archive);
 }
 
-// The JSON line, and the error object for an archive whose table failed or
-// that could not be opened.
+// The JSON lines in each layout, and the error object for an archive whose
+// table failed or that could not be opened, with its code, its reason and
+// the header when it was read.
 TEST(Writing, JsonLinesForEveryOutcome) {
     const std::string listed = fixture::buildArchive(twoBanks());
     const std::string truncated = listed.substr(0, 30);
-    std::string json;
+    const std::string head =
+        R"({"file": "a", "signature": "BIGB", "version": 1, "bank_address": 16, )"
+        R"("unknown": 0, "bank_count": 2)";
+    const std::string first =
+        R"("name": "first", "id": 1, "entries": 2, "index_offset": 3, "index_size": 4, )"
+        R"("block_size": 5)";
+    const std::string next =
+        R"("name": "next", "id": 9, "entries": 8, "index_offset": 7, "index_size": 6, )"
+        R"("block_size": 5)";
     vantrel_archive* archive = nullptr;
     ASSERT_EQ(vantrel_open_memory(listed.data(), listed.size(), &archive), VANTREL_OK);
+    std::string json;
     EXPECT_EQ(vantrel_write_json(archive, "a", 1, fixture::appendTo, &json), VANTREL_ERROR_ARGUMENT)
         << "before the table is read";
     ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    const auto lines = [&](vantrel_json_layout layout) {
+        std::string text;
+        EXPECT_EQ(vantrel_write_json_as(archive, "a", 1, layout, VANTREL_NAMES_STORED,
+                                        fixture::appendTo, &text),
+                  VANTREL_OK);
+        return text;
+    };
     EXPECT_EQ(vantrel_write_json(archive, "a", 1, fixture::appendTo, &json), VANTREL_OK);
+    EXPECT_EQ(json, head + ", \"banks\": [{" + first + "}, {" + next + "}]}\n");
+    EXPECT_EQ(lines(VANTREL_JSON_WHOLE), json);
+    EXPECT_EQ(lines(VANTREL_JSON_HEADER), head + "}\n");
+    EXPECT_EQ(lines(VANTREL_JSON_PER_BANK), head + "}\n" + R"({"file": "a", "bank": 0, )" + first +
+                                                "}\n" + R"({"file": "a", "bank": 1, )" + next +
+                                                "}\n");
+    EXPECT_EQ(vantrel_write_json_as(archive, "a", 1, static_cast<vantrel_json_layout>(3),
+                                    VANTREL_NAMES_STORED, fixture::appendTo, &json),
+              VANTREL_ERROR_ARGUMENT);
     vantrel_close(archive);
-    EXPECT_EQ(json,
-              R"({"file": "a", "signature": "BIGB", "version": 1, "bank_address": 16, )"
-              R"("unknown": 0, "banks": [{"name": "first", "id": 1, "entries": 2, )"
-              R"("index_offset": 3, "index_size": 4, "block_size": 5}, {"name": "next", "id": 9, )"
-              R"("entries": 8, "index_offset": 7, "index_size": 6, "block_size": 5}]})"
-              "\n");
 
-    json.clear();
+    // A failed table gives its error object, with the header, in every layout.
     ASSERT_EQ(vantrel_open_memory(truncated.data(), truncated.size(), &archive), VANTREL_OK);
     EXPECT_EQ(vantrel_read_banks(archive), VANTREL_ERROR_TABLE_TRUNCATED);
-    EXPECT_EQ(vantrel_write_json(archive, "b\xff", 2, fixture::appendTo, &json), VANTREL_OK);
-    vantrel_close(archive);
+    const std::string failed =
+        "{\"file\": \"b\xef\xbf\xbd\", \"file_hex\": \"62ff\", \"signature\": \"BIGB\", "
+        "\"version\": 1, \"bank_address\": 16, \"unknown\": 0, "
+        "\"error\": \"IO Error: Bank table is truncated\", \"code\": \"table_truncated\"}\n";
+    for (const auto layout : {VANTREL_JSON_WHOLE, VANTREL_JSON_HEADER, VANTREL_JSON_PER_BANK}) {
+        json.clear();
+        EXPECT_EQ(vantrel_write_json_as(archive, "b\xff", 2, layout, VANTREL_NAMES_STORED,
+                                        fixture::appendTo, &json),
+                  VANTREL_OK);
+        EXPECT_EQ(json, failed) << layout;
+    }
+    json.clear();
+    EXPECT_EQ(vantrel_write_json_error(archive, "b", 1, VANTREL_ERROR_IO, "Input/output error",
+                                       VANTREL_NAMES_STORED, fixture::appendTo, &json),
+              VANTREL_OK);
     EXPECT_EQ(json,
-              "{\"file\": \"b\xef\xbf\xbd\", \"file_hex\": \"62ff\", "
-              "\"error\": \"IO Error: Bank table is truncated\"}\n");
+              R"({"file": "b", "signature": "BIGB", "version": 1, "bank_address": 16, )"
+              R"("unknown": 0, "error": "IO Error", "code": "io", "reason": "Input/output error"})"
+              "\n");
+    vantrel_close(archive);
 
     json.clear();
-    EXPECT_EQ(vantrel_write_json_error("c", 1, VANTREL_ERROR_OPEN, fixture::appendTo, &json),
+    EXPECT_EQ(
+        vantrel_write_json_error(nullptr, "c", 1, VANTREL_ERROR_OPEN, "No such file or directory",
+                                 VANTREL_NAMES_STORED, fixture::appendTo, &json),
+        VANTREL_OK);
+    EXPECT_EQ(json, R"({"file": "c", "error": "IO Error: Wrong file name?", "code": "open", )"
+                    R"("reason": "No such file or directory"})"
+                    "\n");
+    json.clear();
+    EXPECT_EQ(vantrel_write_json_error(nullptr, "d", 1, VANTREL_ERROR_NOT_BIGB, nullptr,
+                                       VANTREL_NAMES_STORED, fixture::appendTo, &json),
               VANTREL_OK);
-    EXPECT_EQ(json, "{\"file\": \"c\", \"error\": \"IO Error: Wrong file name?\"}\n");
+    EXPECT_EQ(json, R"({"file": "d", "error": "Error: Wrong File Type!", "code": "not_bigb"})"
+                    "\n");
+}
+
+// For a screen that takes no UTF-8, the JSON holds printable ASCII alone:
+// every character above U+007F as \uXXXX, a surrogate pair beyond U+FFFF,
+// and a byte that starts no character as \ufffd. The hidden characters are
+// escaped in either form, the others kept as UTF-8 in the other forms.
+TEST(Writing, JsonForAScreenWithoutUtf8IsAscii) {
+    fixture::ArchiveSpec plan;
+    plan.banks = {{"caf\xc3\xa9 \xe2\x80\xa8\xf0\x9f\x98\x80\xf3\xa0\x80\x81\xff", 1, 2, 3, 4, 5}};
+    const std::string bytes = fixture::buildArchive(plan);
+    vantrel_archive* archive = nullptr;
+    ASSERT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), &archive), VANTREL_OK);
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    const auto name = [&](vantrel_name_form form) {
+        std::string text;
+        EXPECT_EQ(vantrel_write_json_as(archive, "\xe6\x97\xa5", 3, VANTREL_JSON_PER_BANK, form,
+                                        fixture::appendTo, &text),
+                  VANTREL_OK);
+        return text.substr(text.rfind("{\"file\""));
+    };
+    EXPECT_EQ(name(VANTREL_NAMES_SCREEN_BYTES),
+              R"({"file": "\u65e5", "bank": 0, "name": "caf\u00e9 \u2028\ud83d\ude00\udb40\udc01)"
+              R"(\ufffd", "name_hex": "636166c3a920e280a8f09f9880f3a08081ff", "id": 1, )"
+              R"("entries": 2, "index_offset": 3, "index_size": 4, "block_size": 5})"
+              "\n");
+    for (const auto form :
+         {VANTREL_NAMES_STORED, VANTREL_NAMES_SCREEN_UTF8, VANTREL_NAMES_STORED_CRLF}) {
+        EXPECT_EQ(name(form),
+                  "{\"file\": \"\xe6\x97\xa5\", \"bank\": 0, \"name\": \"caf\xc3\xa9 "
+                  "\\u2028\xf0\x9f\x98\x80\\udb40\\udc01\xef\xbf\xbd\", "
+                  "\"name_hex\": \"636166c3a920e280a8f09f9880f3a08081ff\", \"id\": 1, "
+                  "\"entries\": 2, \"index_offset\": 3, \"index_size\": 4, \"block_size\": 5}\n")
+            << form;
+    }
+    vantrel_close(archive);
 }
 
 // Every status has its message and its stable name.
@@ -641,7 +777,20 @@ TEST(Arguments, NullPointersAreRefused) {
               VANTREL_ERROR_ARGUMENT);
     EXPECT_EQ(vantrel_write_json(archive, nullptr, 1, fixture::appendTo, &text),
               VANTREL_ERROR_ARGUMENT);
-    EXPECT_EQ(vantrel_write_json_error(nullptr, 1, VANTREL_ERROR_IO, fixture::appendTo, &text),
+    EXPECT_EQ(vantrel_write_json_as(nullptr, "a", 1, VANTREL_JSON_WHOLE, VANTREL_NAMES_STORED,
+                                    fixture::appendTo, &text),
+              VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_write_json_as(archive, nullptr, 1, VANTREL_JSON_WHOLE, VANTREL_NAMES_STORED,
+                                    fixture::appendTo, &text),
+              VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_write_json_as(archive, "a", 1, VANTREL_JSON_HEADER, VANTREL_NAMES_STORED,
+                                    nullptr, &text),
+              VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_write_json_error(nullptr, nullptr, 1, VANTREL_ERROR_IO, nullptr,
+                                       VANTREL_NAMES_STORED, fixture::appendTo, &text),
+              VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_write_json_error(nullptr, "a", 1, VANTREL_ERROR_IO, nullptr,
+                                       VANTREL_NAMES_STORED, nullptr, &text),
               VANTREL_ERROR_ARGUMENT);
     EXPECT_EQ(text, "");
     EXPECT_EQ(vantrel_screen_name(nullptr, 1, VANTREL_NAMES_STORED, text.data()), 0U);
@@ -695,8 +844,11 @@ TEST(Memory, RunningOutIsAStatus) {
 #ifdef VANTREL_UNDER_ASAN
     GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
 #else
+    // A table of more than 64 MiB of records, more than any room that
+    // another thread's arena may have left free in this process.
+    constexpr std::size_t kBanks = 2'200'000;
     fixture::ArchiveSpec plan;
-    plan.banks.assign(600000, fixture::BankSpec{"bank", 1, 2, 3, 4, 5});
+    plan.banks.assign(kBanks, fixture::BankSpec{"", 1, 2, 3, 4, 5});
     const std::string bytes = fixture::buildArchive(plan);
     vantrel_archive* archive = nullptr;
     EXPECT_EQ(inLittleMemory([&] { vantrel_open_memory(bytes.data(), bytes.size(), &archive); },
@@ -718,7 +870,7 @@ TEST(Memory, RunningOutIsAStatus) {
                   [&] {
                       const vantrel_status status = vantrel_write_banks(
                           archive, 0, SIZE_MAX, VANTREL_NAMES_STORED, discard, nullptr);
-                      return vantrel_archive_bank_count(archive) == 600000 ? status
+                      return vantrel_archive_bank_count(archive) == kBanks ? status
                                                                            : VANTREL_ERROR_ARGUMENT;
                   },
                   std::uint64_t{4} << 20),

@@ -164,6 +164,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A variable set to nothing counts as unset.
         LocaleCase{
             "utf8_past_empty_ones", {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "C.UTF-8"}}, true},
+        // Every common spelling: the charset alone, as macOS sets it, in
+        // lower case, with a modifier.
+        LocaleCase{"utf8_charset_alone", {{"LC_ALL", std::nullopt}, {"LC_CTYPE", "UTF-8"}}, true},
+        LocaleCase{"utf8_word_alone", {{"LC_ALL", "utf8"}}, true},
+        LocaleCase{"utf8_with_modifier", {{"LC_ALL", "en_US.utf8@euro"}}, true},
+        LocaleCase{"utf8_with_underscore", {{"LC_ALL", "C.UTF_8"}}, true},
+        // Near misses: characters below '-' in place of it, another form.
+        LocaleCase{"utf_space_8", {{"LC_ALL", "C.UTF 8"}}, false},
+        LocaleCase{"utf_plus_8", {{"LC_ALL", "en_US.UTF+8"}}, false},
+        LocaleCase{"utf16", {{"LC_ALL", "en_US.UTF-16"}}, false},
+        // A character set whose name sorts after UTF-8's.
+        LocaleCase{"viscii", {{"LC_ALL", "vi_VN.VISCII"}}, false},
+        LocaleCase{"utf8_in_the_modifier", {{"LC_ALL", "C@utf8"}}, false},
         // The first that is set decides, even when a later one says UTF-8.
         LocaleCase{"c", {{"LC_ALL", "C"}, {"LANG", "C.UTF-8"}}, false},
         LocaleCase{

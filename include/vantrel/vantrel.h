@@ -17,6 +17,11 @@
  *   console prints for it, word for word.
  * - Memory that runs out is VANTREL_ERROR_OUT_OF_MEMORY, from whichever call
  *   ran out of it.
+ * - When opening or reading the table fails, errno holds the system's reason
+ *   where the system gave one: a file or descriptor that cannot be opened
+ *   or read (for a read function, what it left in errno when it returned
+ *   -1). Where the system gave none (too short, not BIGB, a damaged table,
+ *   out of memory), errno is 0. VANTREL_ERROR_ARGUMENT leaves errno alone.
  * - An archive may be used from one thread at a time; different archives may
  *   be used from different threads at once.
  * - Everything an archive hands out (its header, its banks' names) stays
@@ -205,8 +210,11 @@ typedef enum vantrel_name_form {
     /* As stored, every byte: for a pipe or a file. */
     VANTREL_NAMES_STORED,
     /* The screen form for a screen that takes UTF-8: each valid character
-     * as itself, unless it could drive or disguise the screen; every other
-     * byte as \xhh, and a backslash as \\. */
+     * as itself, unless it could drive or disguise the screen (a control,
+     * general category Cc; a format character, Cf; the line or paragraph
+     * separator, U+2028 and U+2029; or a default-ignorable code point, all
+     * as Unicode 15.0.0 has them); every other byte as \xhh, and a
+     * backslash as \\. */
     VANTREL_NAMES_SCREEN_UTF8,
     /* The screen form for any other screen: printable ASCII as itself, every
      * other byte as \xhh, and a backslash as \\. */
@@ -234,21 +242,62 @@ VANTREL_API vantrel_status vantrel_write_banks(const vantrel_archive* archive, s
  * the file named by file_size bytes at file, ending in a line feed. Once the
  * table has been read, the archive's records:
  *   {"file": F, "signature": "BIGB", "version": N, "bank_address": N,
- *    "unknown": N, "banks": [{"name": S, "id": N, "entries": N,
- *    "index_offset": N, "index_size": N, "block_size": N}, ...]}
+ *    "unknown": N, "bank_count": N, "banks": [{"name": S, "id": N,
+ *    "entries": N, "index_offset": N, "index_size": N, "block_size": N},
+ *    ...]}
  * When reading the table failed, the error object that
- * vantrel_write_json_error writes for that failure. Before the table has been
- * read, VANTREL_ERROR_ARGUMENT. A string that is not valid UTF-8 has each
+ * vantrel_write_json_error writes for that failure, with the header's
+ * fields and no reason. Before the table has been read,
+ * VANTREL_ERROR_ARGUMENT. A string that is not valid UTF-8 has each
  * offending byte as U+FFFD, and its object also holds its bytes in hex
- * ("file_hex", "name_hex"); characters the screen form escapes are written
- * as \uXXXX. */
+ * ("file_hex", "name_hex"); the characters that the screen form escapes
+ * (controls, format characters, the line and paragraph separators and the
+ * default-ignorable code points) are written as \uXXXX, never raw.
+ * Nothing is written when memory runs out: no part of a line. */
 VANTREL_API vantrel_status vantrel_write_json(const vantrel_archive* archive, const char* file,
                                               size_t file_size, vantrel_write_fn write, void* user);
 
+/* What the JSON lines for an archive hold. */
+typedef enum vantrel_json_layout {
+    /* The one line of vantrel_write_json. */
+    VANTREL_JSON_WHOLE,
+    /* That line without "banks": the header's fields and "bank_count". The
+     * whole table has been read and checked all the same. */
+    VANTREL_JSON_HEADER,
+    /* The line of VANTREL_JSON_HEADER, then one line for each bank, in
+     * table order, I counting from 0:
+     *   {"file": F, "bank": I, "name": S, "id": N, "entries": N,
+     *    "index_offset": N, "index_size": N, "block_size": N} */
+    VANTREL_JSON_PER_BANK
+} vantrel_json_layout;
+
+/* The JSON lines for the archive in layout, each ending in a line feed; the
+ * rest as vantrel_write_json, whose line this is with VANTREL_JSON_WHOLE
+ * and VANTREL_NAMES_STORED. A failed table gives its error object alone, in
+ * every layout. form says where the lines go: VANTREL_NAMES_SCREEN_BYTES,
+ * a screen that takes no UTF-8, has every character above U+007F written
+ * as \uXXXX (a surrogate pair beyond U+FFFF), so that the lines hold
+ * nothing but printable ASCII; any other form writes them as UTF-8. */
+VANTREL_API vantrel_status vantrel_write_json_as(const vantrel_archive* archive, const char* file,
+                                                 size_t file_size, vantrel_json_layout layout,
+                                                 vantrel_name_form form, vantrel_write_fn write,
+                                                 void* user);
+
 /* The JSON line for a file that could not be listed, failure being the
- * status that opening or reading it gave: {"file": F, "error": MESSAGE}. */
-VANTREL_API vantrel_status vantrel_write_json_error(const char* file, size_t file_size,
-                                                    vantrel_status failure, vantrel_write_fn write,
+ * status that opening or reading it gave:
+ *   {"file": F, "error": MESSAGE, "code": CODE, "reason": REASON}
+ * MESSAGE is vantrel_status_message(failure) and CODE
+ * vantrel_status_name(failure). REASON is reason, the system's text for
+ * the failure (strerror's, say), and is left out when reason is null. When
+ * archive is not null (it was opened, and reading its table failed), the
+ * header's fields stand between "file" and "error", as in the listing:
+ * "signature", "version", "bank_address" and "unknown". form as in
+ * vantrel_write_json_as. The line is written through a block no larger
+ * than it needs, so that it can still be written when memory runs short. */
+VANTREL_API vantrel_status vantrel_write_json_error(const vantrel_archive* archive,
+                                                    const char* file, size_t file_size,
+                                                    vantrel_status failure, const char* reason,
+                                                    vantrel_name_form form, vantrel_write_fn write,
                                                     void* user);
 
 /* Writes the size bytes at bytes in form to out, which must hold

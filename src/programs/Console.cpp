@@ -1,12 +1,17 @@
 #include "Console.h"
 
+#include <cerrno>
 #include <cstdint>
 
 #include "Locale.h"
 
 #if (defined(__unix__) || defined(__APPLE__)) && !defined(_WIN32)
 #define VANTREL_POSIX 1
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
+static_assert(PIPE_BUF == kPipeAtOnce);
 #endif
 
 int writeTextTo(void* stream, const char* data, std::size_t size) {
@@ -59,5 +64,43 @@ bool writeBytes(std::FILE* stream, const char* data, std::size_t size) {
 char* readLine(char* line, int size, std::FILE* stream) {
     return std::fgets(line, size, stream);
 }
+
+int writeAll(std::FILE* stream, const char* data, std::size_t size) {
+#if defined(VANTREL_POSIX)
+    const int fd = fileno(stream);
+    while (size > 0) {
+        const ssize_t wrote = write(fd, data, size);
+        if (wrote < 0 && errno == EINTR) {
+            continue;
+        }
+        if (wrote <= 0) {
+            return wrote < 0 && errno != 0 ? errno : EIO;
+        }
+        data += wrote;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return 0;
+#else
+    // The standard form: the C library's own, flushed at once.
+    if (std::fwrite(data, 1, size, stream) != size || std::fflush(stream) != 0) {
+        return errno != 0 ? errno : EIO;
+    }
+    return 0;
+#endif
+}
+
+bool isPipe(std::FILE* stream) {
+#if defined(VANTREL_POSIX)
+    struct stat status {};
+    const int fd = fileno(stream);
+    return fd >= 0 && fstat(fd, &status) == 0 &&
+           (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+#else
+    (void)stream;
+    return false;
+#endif
+}
+
+void writeAsBytes(std::FILE* /*stream*/) {}
 
 #endif

@@ -34,6 +34,22 @@ inline constexpr bool kTextWritesCrLf = true;
 inline constexpr bool kTextWritesCrLf = false;
 #endif
 
+// Writes size bytes to stream's descriptor, past its C library buffer (which
+// holds nothing), in as few system calls as the system takes them, each
+// interrupted one again. At a Windows console the bytes are UTF-8 and are
+// written as their characters. Returns 0, or the errno of the write that
+// failed (EIO when the system gave none).
+int writeAll(std::FILE* stream, const char* data, std::size_t size);
+
+// Whether stream writes to a pipe (or a socket), and the most bytes a pipe
+// takes in one piece, whatever else writes to it at the same time: PIPE_BUF.
+bool isPipe(std::FILE* stream);
+inline constexpr std::size_t kPipeAtOnce = 4096;
+
+// From here on, writeAll writes stream's bytes exactly as given: on Windows
+// a pipe or a file leaves text mode, which would write each LF as CR LF.
+void writeAsBytes(std::FILE* stream);
+
 // The library's write functions over writeText and writeBytes; user is the
 // std::FILE* written to.
 int writeTextTo(void* stream, const char* data, std::size_t size);

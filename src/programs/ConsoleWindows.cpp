@@ -2,6 +2,7 @@
 // or a file through the C library.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <string_view>
@@ -98,6 +99,40 @@ bool writeBytes(std::FILE* stream, const char* data, std::size_t size) {
         return written;
     }
     return std::fwrite(data, 1, size, stream) == size;
+}
+
+int writeAll(std::FILE* stream, const char* data, std::size_t size) {
+    if (const HANDLE console = consoleOf(stream)) {
+        return writeConsole(console, stream, data, size) ? 0 : EIO;
+    }
+    const int fd = _fileno(stream);
+    while (size > 0) {
+        const int wrote =
+            _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
+        if (wrote <= 0) {
+            return wrote < 0 && errno != 0 ? errno : EIO;
+        }
+        data += wrote;  // NOLINT(cppcoreguidelines-pro-bounds-pointer-arithmetic)
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
+bool isPipe(std::FILE* stream) {
+    const int fd = _fileno(stream);
+    if (fd < 0) {
+        return false;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));  // NOLINT: the CRT's form
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_PIPE;
+}
+
+void writeAsBytes(std::FILE* stream) {
+    const int fd = _fileno(stream);
+    if (fd >= 0 && consoleOf(stream) == nullptr) {
+        std::fflush(stream);
+        _setmode(fd, _O_BINARY);
+    }
 }
 
 char* readLine(char* line, int size, std::FILE* stream) {

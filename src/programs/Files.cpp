@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -53,4 +54,10 @@ int standardInput() {
 #else
     return STDIN_FILENO;
 #endif
+}
+
+const char* systemReason(int error) {
+    // The C locale's English texts: the program never sets another.
+    return error == 0 ? nullptr
+                      : std::strerror(error);  // NOLINT(concurrency-mt-unsafe): one thread
 }

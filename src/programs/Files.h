@@ -32,3 +32,7 @@ int openArgument(const char* fileName);
 // Standard input's descriptor, which an archive can be read from as from a
 // pipe.
 int standardInput();
+
+// The system's text for the errno value error ("No such file or directory"),
+// as the C library gives it; null for 0, when the system gave no reason.
+const char* systemReason(int error);

@@ -8,21 +8,19 @@
 
 namespace {
 
-// Whether a locale name ("en_US.UTF-8", "C.utf8") names UTF-8.
+// Whether a locale name names UTF-8, in any common spelling: its character
+// set, after the dot ("en_US.UTF-8", "C.utf8") or the whole name when it has
+// none ("UTF-8", the form macOS sets), with any modifier ("@euro") taken off,
+// is UTF-8 in either case, with or without a '-' or '_' before the 8.
 [[maybe_unused]] bool namesUtf8(std::string_view locale) {
     const auto dot = locale.find('.');
-    if (dot == std::string_view::npos) {
-        return false;
-    }
-    std::string_view charset = locale.substr(dot + 1);
+    std::string_view charset = dot == std::string_view::npos ? locale : locale.substr(dot + 1);
     charset = charset.substr(0, charset.find('@'));
     std::string folded;
     for (const char c : charset) {
-        if (c != '-' && c != '_') {
-            folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
+        folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
-    return folded == "utf8";
+    return folded == "utf8" || folded == "utf-8" || folded == "utf_8";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -45,10 +46,16 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
 
 [[noreturn]] void runChild(const std::string& program, const std::string& inputPath, int outFd,
                            int errFd, const RunOptions& options) {
+    // Made before the limit on the address space, which this copy of the
+    // parent may already pass.
+    const auto argv = argvOf(program, options.args);
     const int in = options.stdinFd >= 0 ? options.stdinFd : open(inputPath.c_str(), O_RDONLY);
     if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
         dup2(errFd, STDERR_FILENO) < 0 || chdir(options.workDir.c_str()) != 0) {
         _exit(127);
+    }
+    if (options.ignoreSigpipe) {
+        signal(SIGPIPE, SIG_IGN);  // an ignored signal stays ignored across exec
     }
     if (options.addressSpaceLimit) {
         const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
@@ -56,7 +63,7 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
             _exit(127);
         }
     }
-    execv(program.c_str(), argvOf(program, options.args).data());
+    execv(program.c_str(), argv.data());
     _exit(127);
 }
 
@@ -93,7 +100,7 @@ RunResult runProgram(const std::string& program, const std::string& input,
     if (pipe(outPipe.data()) != 0 || pipe(errPipe.data()) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    int outFd = outPipe[1];
+    int outFd = options.stdoutFd >= 0 ? options.stdoutFd : outPipe[1];
     if (options.stdoutPath) {
         outFd = open(options.stdoutPath->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }

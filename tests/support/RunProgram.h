@@ -25,7 +25,9 @@ struct RunOptions {
     std::string workDir = ".";
     std::optional<std::uint64_t> addressSpaceLimit;  // bytes, applied to the child
     std::optional<std::string> stdoutPath;           // write stdout here instead of capturing
-    int stdinFd = -1;  // read standard input from this descriptor instead of `input`
+    int stdinFd = -1;            // read standard input from this descriptor instead of `input`
+    int stdoutFd = -1;           // write standard output to this descriptor instead of capturing
+    bool ignoreSigpipe = false;  // the program starts with SIGPIPE ignored, as a shell may leave it
 };
 
 RunResult runProgram(const std::string& program, const std::string& input,

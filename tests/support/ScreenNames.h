@@ -2,7 +2,9 @@
 // terminal that takes UTF-8, and at one that does not.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fixture {
@@ -22,6 +24,41 @@ struct ScreenName {
 // Where the locale is not UTF-8, only printable ASCII shows as itself.
 std::string shownWithoutUtf8(const std::string& stored);
 
+// The names written out with their forms, then rangeEdges().
 const std::vector<ScreenName>& screenNames();
+
+// For each range of hiddenRanges, a name holding the characters just
+// outside it and its first and last, with its form at a UTF-8 screen.
+const std::vector<ScreenName>& rangeEdges();
+
+// The rule's characters, written out here from its text and the Unicode
+// Character Database 15.0.0, apart from the library's own table, so that a
+// fault in that table shows: each part of the rule as the data states it,
+// some ranges overlapping.
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+// Controls (Cc), format characters (Cf), the separators (Zl, Zp) and the
+// default-ignorable code points.
+const std::vector<CodeRange>& hiddenRanges();
+bool isHidden(char32_t character);
+
+// The valid UTF-8 sequence at the start of bytes, as the Unicode Standard's
+// table of well-formed byte sequences has them: its length and character,
+// or length 0 when the first byte starts none.
+struct Decoded {
+    std::size_t length = 0;
+    char32_t character = 0;
+};
+Decoded decodeUtf8(std::string_view bytes);
+
+// character as UTF-8 (the encoder does not check what it is given, so that
+// it can also make surrogates).
+std::string utf8Of(char32_t character);
+
+// The screen form of stored, at a screen that takes UTF-8 or at one that
+// does not, by the rule alone.
+std::string screenFormOf(std::string_view stored, bool utf8);
 
 }  // namespace fixture

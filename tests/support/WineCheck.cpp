@@ -700,7 +700,21 @@ struct ListCase {
     std::vector<std::string> args;        // the .exe's
     std::vector<std::string> nativeArgs;  // what a POSIX shell would give
     std::vector<std::string> storedNames;
+    // A pattern that matches nothing stays as given, and Windows refuses a
+    // name holding * or ? as an invalid argument, where POSIX finds no file.
+    bool patternLeft = false;
 };
+
+// text with the system's reason for a missing file as Windows gives it for
+// a name that holds a pattern.
+std::string withPatternReason(std::string text) {
+    const std::string missing = "No such file or directory";
+    for (std::size_t at = text.find(missing); at != std::string::npos;
+         at = text.find(missing, at)) {
+        text.replace(at, missing.size(), "Invalid argument");
+    }
+    return text;
+}
 
 // The files every list case runs among: archives with names beyond ASCII,
 // one that is damaged, a name whose short 8.3 form ends in .BIG, a folder
@@ -730,8 +744,8 @@ std::vector<ListCase> listCases() {
          kLineBreakNames},
         {"list_wildcard_in_a_folder_either_case", {"sub/*.BIG"}, {"sub/X.big"}, {}},
         // The system's own search would match long_name.bigger by its 8.3 name.
-        {"list_short_names_not_matched", {"long*.big"}, {"long*.big"}, {}},
-        {"list_pattern_matching_nothing", {"none*.big", "a.big"}, {"none*.big", "a.big"}, {}},
+        {"list_short_names_not_matched", {"long*.big"}, {"long*.big"}, {}, true},
+        {"list_pattern_matching_nothing", {"none*.big", "a.big"}, {"none*.big", "a.big"}, {}, true},
     };
     // The same in JSON, the very bytes of the native program's.
     const auto text = all;
@@ -760,8 +774,12 @@ Verdict listAlike(const Programs& programs, const ListCase& c) {
     options.args.insert(options.args.end(), c.args.begin(), c.args.end());
     const auto windows = fixture::runProgram(programs.wine, "", options);
     const bool json = c.args.front() == "--json";
-    const std::string out = json ? native.out : windowsText(native.out, c.storedNames);
-    const std::string err = withCrLf(native.err);
+    std::string out = json ? native.out : windowsText(native.out, c.storedNames);
+    std::string err = withCrLf(native.err);
+    if (c.patternLeft) {
+        out = withPatternReason(out);
+        err = withPatternReason(err);
+    }
     Verdict verdict;
     verdict.ok = windows.status == native.status && windows.out == out && windows.err == err;
     verdict.note = "status " + std::to_string(native.status);

@@ -1,16 +1,23 @@
 """Reads vantrel-list --json output on standard input and prints what a
 script gets from it, one line per value, so that a test can compare it with
 the archive's plan: each string as the hex of its exact bytes (from its _hex
-member when present, else from the string as UTF-8). Fails when the output
-is not JSON Lines, a member is missing or out of order, or any control or
-format character that reorders or hides text stands raw in it."""
+member when present, else from the string as UTF-8).
+
+    json_names.py HIDDEN [--ascii]
+
+HIDDEN lists the characters that must never stand raw, as ranges of hex
+code points: "0-1f,7f-9f,...". With --ascii, no byte above 0x7F may stand
+in the output either. Fails when the output is not JSON Lines, a member is
+missing or out of order, or a hidden character stands raw in it."""
 import json
+import re
 import sys
 
-HIDDEN = [(0x00, 0x1F), (0x7F, 0x9F), (0x200B, 0x200F), (0x202A, 0x202E),
-          (0x2060, 0x2064), (0x2066, 0x2069), (0xFEFF, 0xFEFF)]
-LISTED = ["file", "signature", "version", "bank_address", "unknown", "banks"]
+HEADER = ["file", "signature", "version", "bank_address", "unknown"]
+LISTED = HEADER + ["bank_count", "banks"]
+COUNTED = HEADER + ["bank_count"]
 BANK = ["name", "id", "entries", "index_offset", "index_size", "block_size"]
+BANK_LINE = ["file", "bank"] + BANK
 
 
 def fail(why):
@@ -35,32 +42,63 @@ def without_hex(keys):
     return [key for key in keys if not key.endswith("_hex")]
 
 
+def print_header(obj):
+    print("header %s %d %d %d" % (obj["signature"], obj["version"], obj["bank_address"],
+                                  obj["unknown"]))
+
+
+def print_bank(bank):
+    print("bank %s %d %d %d %d %d" % (exact(bank, "name").hex(), bank["id"], bank["entries"],
+                                      bank["index_offset"], bank["index_size"],
+                                      bank["block_size"]))
+
+
 def main():
+    hidden = [tuple(int(end, 16) for end in part.split("-")) for part in sys.argv[1].split(",")]
+    ascii_only = "--ascii" in sys.argv[2:]
     raw = sys.stdin.buffer.read()
+    if ascii_only and any(byte > 0x7F for byte in raw):
+        fail("a byte above 0x7F in the output")
     text = raw.decode("utf-8")  # the output itself is always UTF-8
-    for char in text:
-        if char != "\n" and any(low <= ord(char) <= high for low, high in HIDDEN):
-            fail("raw U+%04X in the output" % ord(char))
+    pattern = re.compile("[%s]" % "".join("\\U%08x-\\U%08x" % pair for pair in hidden))
+    for found in pattern.finditer(text.replace("\n", "")):
+        fail("raw U+%04X in the output" % ord(found.group()))
     if not text.endswith("\n"):
         fail("the last line does not end")
     for line in text[:-1].split("\n"):
         obj = json.loads(line)
+        keys = without_hex(obj.keys())
         print("file " + exact(obj, "file").hex())
         if "error" in obj:
-            if without_hex(obj.keys()) != ["file", "error"]:
+            header = keys[1:5] == HEADER[1:]
+            wanted = ["file"] + (HEADER[1:] if header else []) + ["error", "code"]
+            if keys not in (wanted, wanted + ["reason"]):
                 fail("members of a failure: %s" % list(obj.keys()))
+            if header:
+                print_header(obj)
             print("error " + obj["error"])
-            continue
-        if without_hex(obj.keys()) != LISTED:
-            fail("members of an archive: %s" % list(obj.keys()))
-        print("header %s %d %d %d" % (obj["signature"], obj["version"], obj["bank_address"],
-                                      obj["unknown"]))
-        for bank in obj["banks"]:
-            if without_hex(bank.keys()) != BANK:
-                fail("members of a bank: %s" % list(bank.keys()))
-            print("bank %s %d %d %d %d %d" % (exact(bank, "name").hex(), bank["id"],
-                                              bank["entries"], bank["index_offset"],
-                                              bank["index_size"], bank["block_size"]))
+            print("code " + obj["code"])
+            if "reason" in obj:
+                print("reason " + obj["reason"])
+        elif "bank" in obj:
+            if keys != BANK_LINE:
+                fail("members of a bank's line: %s" % list(obj.keys()))
+            print("line %d" % obj["bank"])
+            print_bank(obj)
+        elif keys == COUNTED:
+            print_header(obj)
+            print("count %d" % obj["bank_count"])
+        else:
+            if keys != LISTED:
+                fail("members of an archive: %s" % list(obj.keys()))
+            print_header(obj)
+            print("count %d" % obj["bank_count"])
+            if obj["bank_count"] != len(obj["banks"]):
+                fail("bank_count is not the number of banks")
+            for bank in obj["banks"]:
+                if without_hex(bank.keys()) != BANK:
+                    fail("members of a bank: %s" % list(bank.keys()))
+                print_bank(bank)
 
 
 main()
