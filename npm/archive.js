@@ -3,7 +3,7 @@
 // module (vantrel-module.js), in the caller's thread, and takes every record,
 // code, message and text from there: the JSON and the report come from the
 // library's write functions, and the codes and messages are the library's.
-import { blobSource, bytesSource, loadVantrel } from './vantrel-module.js';
+import { blobSource, bytesSource, joinPieces, loadVantrel } from './vantrel-module.js';
 
 // The library, started at the first open and shared by every archive after.
 let started = null;
@@ -216,7 +216,7 @@ export class Archive {
     const { lib } = held;
     const text = lib.report(held.archive, this.#status, lib.layout.forms.stored);
     if (text.status !== lib.layout.status.ok) throw failure(lib, text.status);
-    return concat(text.pieces);
+    return joinPieces(text.pieces);
   }
 
   /** The line vantrel-list --json prints for the archive, named file, with its line feed. */
@@ -233,7 +233,7 @@ export class Archive {
       const text = lib.written((writer, user) =>
         module._vantrel_write_json(held.archive, at, bytes.length, writer, user));
       if (text.status !== lib.layout.status.ok) throw failure(lib, text.status);
-      return decoder.decode(concat(text.pieces));
+      return decoder.decode(joinPieces(text.pieces));
     } finally {
       module._free(at);
     }
@@ -254,16 +254,6 @@ export class Archive {
     forgotten.unregister(this);
     release(this.#held);
   }
-}
-
-function concat(pieces) {
-  const whole = new Uint8Array(pieces.reduce((size, piece) => size + piece.length, 0));
-  let at = 0;
-  for (const piece of pieces) {
-    whole.set(piece, at);
-    at += piece.length;
-  }
-  return whole;
 }
 
 const BLOB_NEEDS_A_WORKER = 'vantrel: a Blob is read a slice at a time with FileReaderSync, which only a ' +

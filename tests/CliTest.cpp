@@ -23,6 +23,7 @@
 #include "Corpus.h"
 #include "Expected.h"
 #include "RunProgram.h"
+#include "Sanitizers.h"
 
 namespace {
 
@@ -569,14 +570,6 @@ TEST(Cli, ListsTheShippedSample) {
               "Block Size: 1024\n");
     EXPECT_EQ(result.status, 0);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTREL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTREL_UNDER_ASAN 1
-#endif
-#endif
 
 TEST(Cli, HugeCountFailsAtOnceInLittleMemory) {
 #ifdef VANTREL_UNDER_ASAN

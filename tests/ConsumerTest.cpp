@@ -11,7 +11,6 @@
 #include "ArchiveBuilder.h"
 #include "Corpus.h"
 #include "RunProgram.h"
-#include "ScreenNames.h"
 
 namespace {
 
@@ -26,14 +25,7 @@ class Consumer : public testing::TestWithParam<const char*> {};
 
 TEST_P(Consumer, ListsTheCorpusAsTheConsoleDoes) {
     const std::string program = consumers() + "/" + GetParam();
-    std::vector<fixture::NamedArchive> archives = fixture::intactArchives();
-    const auto damaged = fixture::damagedArchives();
-    archives.insert(archives.end(), damaged.begin(), damaged.end());
-    fixture::ArchiveSpec hostile;
-    for (const auto& name : fixture::screenNames()) {
-        hostile.banks.push_back({name.stored, 1, 2, 3, 4, 5});
-    }
-    archives.push_back({"hostile_names", fixture::buildArchive(hostile)});
+    const std::vector<fixture::NamedArchive> archives = fixture::everyArchive();
 
     const fixture::TempDir dir;
     for (const auto& [name, bytes] : archives) {

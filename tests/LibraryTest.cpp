@@ -26,6 +26,7 @@
 #include "Devices.h"
 #include "Expected.h"
 #include "RunProgram.h"
+#include "Sanitizers.h"
 #include "ScreenNames.h"
 #include "vantrel/vantrel.h"
 #include "vantrel/vantrel.hpp"
@@ -442,14 +443,7 @@ std::string reportFromRecords(const std::string& bytes) {
 // Every archive of the corpus, intact, damaged and with hostile names: the
 // records and the library's own report say what the console prints.
 TEST(Records, AreWhatTheConsolePrints) {
-    std::vector<fixture::NamedArchive> archives = fixture::intactArchives();
-    const auto damaged = fixture::damagedArchives();
-    archives.insert(archives.end(), damaged.begin(), damaged.end());
-    fixture::ArchiveSpec hostile;
-    for (const auto& name : fixture::screenNames()) {
-        hostile.banks.push_back({name.stored, 1, 2, 3, 4, 5});
-    }
-    archives.push_back({"hostile_names", fixture::buildArchive(hostile)});
+    const std::vector<fixture::NamedArchive> archives = fixture::everyArchive();
 
     const fixture::TempDir dir;
     for (const auto& [name, bytes] : archives) {
@@ -797,14 +791,6 @@ TEST(Arguments, NullPointersAreRefused) {
     EXPECT_EQ(vantrel_screen_name("a", 1, VANTREL_NAMES_STORED, nullptr), 0U);
     vantrel_close(archive);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTREL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTREL_UNDER_ASAN 1
-#endif
-#endif
 
 #ifndef VANTREL_UNDER_ASAN
 // The bytes of address space this process has taken.

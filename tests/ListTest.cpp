@@ -21,6 +21,7 @@
 #include "ArchiveBuilder.h"
 #include "Expected.h"
 #include "RunProgram.h"
+#include "Sanitizers.h"
 #include "ScreenNames.h"
 
 namespace {
@@ -743,14 +744,6 @@ TEST(List, ParallelRunsIntoOnePipeNeverMixLines) {
     EXPECT_EQ(lines, 5000U);
     EXPECT_EQ(broken, 0U);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VANTREL_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VANTREL_UNDER_ASAN 1
-#endif
-#endif
 
 // Memory that runs out, at every address-space limit from where the
 // program starts at all to where it lists everything: never an abort, and

@@ -6,13 +6,7 @@
 #include "CommandLine.h"
 #include "WideText.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "WindowsApi.h"
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "ArchiveBuilder.h"
+#include "ScreenNames.h"
 
 namespace fixture {
 
@@ -91,6 +92,24 @@ std::string damagedArchive(const std::string& name) {
         }
     }
     throw std::invalid_argument("no damaged archive named " + name);
+}
+
+ArchiveSpec hostileNames() {
+    ArchiveSpec names;
+    std::int32_t id = 0;
+    for (const auto& name : screenNames()) {
+        names.banks.push_back({name.stored, id, id + 1, id + 2, id + 3, id + 4});
+        ++id;
+    }
+    return names;
+}
+
+std::vector<NamedArchive> everyArchive() {
+    std::vector<NamedArchive> archives = intactArchives();
+    const auto damaged = damagedArchives();
+    archives.insert(archives.end(), damaged.begin(), damaged.end());
+    archives.push_back({"hostile_names", buildArchive(hostileNames())});
+    return archives;
 }
 
 }  // namespace fixture

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveBuilder.h"
+
 namespace fixture {
 
 struct NamedArchive {
@@ -17,5 +19,13 @@ std::vector<NamedArchive> damagedArchives();
 
 // The bytes of the damaged archive with this name; throws when there is none.
 std::string damagedArchive(const std::string& name);
+
+// An archive whose banks hold the screen rule's names (ScreenNames.h), one
+// a bank, in order, their fields counting up from the bank's place.
+ArchiveSpec hostileNames();
+
+// The whole corpus: every intact and damaged archive, and the hostile names
+// ("hostile_names").
+std::vector<NamedArchive> everyArchive();
 
 }  // namespace fixture

@@ -10,7 +10,6 @@
 
 #include "ArchiveBuilder.h"
 #include "Corpus.h"
-#include "ScreenNames.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -26,13 +25,8 @@ int main(int argc, char** argv) {
                 fixture::writeFile((dir / kind / (archive.name + ".big")).string(), archive.bytes);
             }
         }
-        fixture::ArchiveSpec names;
-        int id = 0;
-        for (const auto& name : fixture::screenNames()) {
-            names.banks.push_back({name.stored, id, id + 1, id + 2, id + 3, id + 4});
-            ++id;
-        }
-        fixture::writeFile((dir / "names.big").string(), fixture::buildArchive(names));
+        fixture::writeFile((dir / "names.big").string(),
+                           fixture::buildArchive(fixture::hostileNames()));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vantrel-corpus: %s\n", error.what());
         return 1;

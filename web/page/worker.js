@@ -4,9 +4,9 @@
 // and how far the table's read has got, which banks in which order, the rows
 // on screen, and the report for the text view, Copy and the download, which
 // the library writes. The page script puts this module after the library's
-// module, vantrel-module.js, whose JavaScript side (loadVantrel, blobSource)
-// it builds on.
-/* global loadVantrel, blobSource */
+// module, vantrel-module.js, whose JavaScript side (loadVantrel, blobSource,
+// joinPieces) it builds on.
+/* global loadVantrel, blobSource, joinPieces */
 
 // Characters of the listing the text view takes: all of it up to this.
 const TEXT_LIMIT = 1024 * 1024;
@@ -121,20 +121,10 @@ function list({ id, run, file, first, last }) {
     message: status === ok ? null : vantrel.statusMessage(status),
     header: archive ? vantrel.header(archive) : null,
     count: status === ok ? count : null,
-    text: decoder.decode(concat(text.pieces)),
+    text: decoder.decode(joinPieces(text.pieces)),
     textComplete: text.whole,
     cells: status === ok ? rowCells(first, last) : null,
   };
-}
-
-function concat(pieces) {
-  const whole = new Uint8Array(pieces.reduce((size, piece) => size + piece.length, 0));
-  let at = 0;
-  for (const piece of pieces) {
-    whole.set(piece, at);
-    at += piece.length;
-  }
-  return whole;
 }
 
 // Orders and filters the banks; the number shown, or -1 when the order could

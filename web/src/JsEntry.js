@@ -26,6 +26,17 @@ function fromBase64(text) {
   return bytes;
 }
 
+// The pieces of text the library wrote, as one block of bytes.
+export function joinPieces(pieces) {
+  const whole = new Uint8Array(pieces.reduce((size, piece) => size + piece.length, 0));
+  let at = 0;
+  for (const piece of pieces) {
+    whole.set(piece, at);
+    at += piece.length;
+  }
+  return whole;
+}
+
 // The source of the bytes of a Uint8Array, which are read where they are.
 export function bytesSource(bytes) {
   return {
