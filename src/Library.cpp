@@ -68,6 +68,19 @@ vantrel_status guarded(Body&& body) noexcept {
     }
 }
 
+// Runs write, which writes text through the caller's write function and
+// says whether all of it went, and gives its status: VANTREL_ERROR_IO when
+// a write failed, or what it threw.
+template <typename Write>
+vantrel_status written(Write&& write) noexcept {
+    bool wrote = false;
+    const vantrel_status status = guarded([&] { wrote = write(); });
+    if (status != VANTREL_OK) {
+        return status;
+    }
+    return wrote ? VANTREL_OK : VANTREL_ERROR_IO;
+}
+
 // Opens an archive whose source prepare makes (and may throw for), reading
 // and checking its header. errno stays as the failure left it.
 template <typename Prepare>
@@ -281,13 +294,7 @@ vantrel_status vantrel_write_banks(const vantrel_archive* archive, size_t first,
     const std::size_t start = std::min(first, table.size());
     const std::span<const BNKHEAD> banks(table.data() + start,
                                          std::min(count, table.size() - start));
-    bool written = false;
-    const vantrel_status status =
-        guarded([&] { written = getBank(banks, first == 0, sinkOf(write, user), form); });
-    if (status != VANTREL_OK) {
-        return status;
-    }
-    return written ? VANTREL_OK : VANTREL_ERROR_IO;
+    return written([&] { return getBank(banks, first == 0, sinkOf(write, user), form); });
 }
 
 vantrel_status vantrel_write_json(const vantrel_archive* archive, const char* file,
@@ -306,18 +313,12 @@ vantrel_status vantrel_write_json_as(const vantrel_archive* archive, const char*
     }
     const std::string_view name(file == nullptr ? "" : file, file_size);
     const JsonForm json = jsonFormOf(form);
-    bool written = false;
-    const vantrel_status status = guarded([&] {
-        written =
-            archive->tableStatus == VANTREL_OK
-                ? printJson(name, archive->records, layoutOf(layout), json, sinkOf(write, user))
-                : printJsonError(name, &archive->records.header, archive->tableStatus, nullptr,
-                                 json, sinkOf(write, user));
+    return written([&] {
+        return archive->tableStatus == VANTREL_OK
+                   ? printJson(name, archive->records, layoutOf(layout), json, sinkOf(write, user))
+                   : printJsonError(name, &archive->records.header, archive->tableStatus, nullptr,
+                                    json, sinkOf(write, user));
     });
-    if (status != VANTREL_OK) {
-        return status;
-    }
-    return written ? VANTREL_OK : VANTREL_ERROR_IO;
 }
 
 vantrel_status vantrel_write_json_error(const vantrel_archive* archive, const char* file,
@@ -329,15 +330,9 @@ vantrel_status vantrel_write_json_error(const vantrel_archive* archive, const ch
     }
     const std::string_view name(file == nullptr ? "" : file, file_size);
     const HEADER* header = archive == nullptr ? nullptr : &archive->records.header;
-    bool written = false;
-    const vantrel_status status = guarded([&] {
-        written =
-            printJsonError(name, header, failure, reason, jsonFormOf(form), sinkOf(write, user));
+    return written([&] {
+        return printJsonError(name, header, failure, reason, jsonFormOf(form), sinkOf(write, user));
     });
-    if (status != VANTREL_OK) {
-        return status;
-    }
-    return written ? VANTREL_OK : VANTREL_ERROR_IO;
 }
 
 size_t vantrel_screen_name(const char* bytes, size_t size, vantrel_name_form form, char* out) {
