@@ -566,12 +566,15 @@ TEST(Writing, StopsAtTheFirstWriteThatFails) {
     vantrel_archive* archive = nullptr;
     ASSERT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), &archive), VANTREL_OK);
     ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    // Any value but 0 is a refusal: C's -1 as much as 1.
     struct Failing {
+        int answer = 1;
         int calls = 0;
     };
     const auto fail = [](void* user, const char* /*data*/, std::size_t /*size*/) {
-        ++static_cast<Failing*>(user)->calls;
-        return 1;
+        auto& failing = *static_cast<Failing*>(user);
+        ++failing.calls;
+        return failing.answer;
     };
     const std::vector<std::function<vantrel_status(Failing&)>> writes{
         [&](Failing& f) { return vantrel_write_header(archive, fail, &f); },
@@ -591,10 +594,12 @@ TEST(Writing, StopsAtTheFirstWriteThatFails) {
             return vantrel_write_json_error(archive, "a.big", 5, VANTREL_ERROR_OPEN, "why",
                                             VANTREL_NAMES_STORED, fail, &f);
         }};
-    for (const auto& write : writes) {
-        Failing failing;
-        EXPECT_EQ(write(failing), VANTREL_ERROR_IO);
-        EXPECT_EQ(failing.calls, 1);
+    for (const int answer : {1, -1}) {
+        for (const auto& write : writes) {
+            Failing failing{answer};
+            EXPECT_EQ(write(failing), VANTREL_ERROR_IO) << answer;
+            EXPECT_EQ(failing.calls, 1);
+        }
     }
     vantrel_close(archive);
 }
@@ -672,10 +677,11 @@ TEST(Writing, JsonLinesForEveryOutcome) {
                     R"("reason": "No such file or directory"})"
                     "\n");
     json.clear();
-    EXPECT_EQ(vantrel_write_json_error(nullptr, "d", 1, VANTREL_ERROR_NOT_BIGB, nullptr,
+    EXPECT_EQ(vantrel_write_json_error(nullptr, nullptr, 0, VANTREL_ERROR_NOT_BIGB, nullptr,
                                        VANTREL_NAMES_STORED, fixture::appendTo, &json),
-              VANTREL_OK);
-    EXPECT_EQ(json, R"({"file": "d", "error": "Error: Wrong File Type!", "code": "not_bigb"})"
+              VANTREL_OK)
+        << "an empty name may come as null";
+    EXPECT_EQ(json, R"({"file": "", "error": "Error: Wrong File Type!", "code": "not_bigb"})"
                     "\n");
 }
 
@@ -745,6 +751,7 @@ TEST(Arguments, NullPointersAreRefused) {
     EXPECT_EQ(vantrel_open_file("x", nullptr), VANTREL_ERROR_ARGUMENT);
     EXPECT_EQ(vantrel_open_fd(0, nullptr), VANTREL_ERROR_ARGUMENT);
     EXPECT_EQ(vantrel_open_memory(nullptr, 16, &archive), VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_open_memory(nullptr, 1, &archive), VANTREL_ERROR_ARGUMENT);
     EXPECT_EQ(vantrel_open_memory(nullptr, 0, &archive), VANTREL_ERROR_IO);
     EXPECT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), nullptr), VANTREL_ERROR_ARGUMENT);
     EXPECT_EQ(vantrel_open_reader(nullptr, 16, nullptr, &archive), VANTREL_ERROR_ARGUMENT);
@@ -861,6 +868,34 @@ TEST(Memory, RunningOutIsAStatus) {
                   },
                   std::uint64_t{4} << 20),
               VANTREL_ERROR_OUT_OF_MEMORY);
+#endif
+}
+
+// A table that fits takes little more memory than its records: 200,000
+// banks with names in 64 MiB, which a store that gave a name more room than
+// it holds would soon pass.
+TEST(Memory, ATableThatFitsIsReadInLittleMoreThanItsRecords) {
+#ifdef VANTREL_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+#else
+    constexpr std::size_t kBanks = 200'000;
+    fixture::ArchiveSpec plan;
+    for (std::size_t index = 0; index < kBanks; ++index) {
+        plan.banks.push_back({"bank_" + std::to_string(index), 1, 2, 3, 4, 5});
+    }
+    const std::string bytes = fixture::buildArchive(plan);
+    vantrel_archive* archive = nullptr;
+    EXPECT_EQ(inLittleMemory([&] { vantrel_open_memory(bytes.data(), bytes.size(), &archive); },
+                             [&] {
+                                 const vantrel_status status = vantrel_read_banks(archive);
+                                 vantrel_bank last{};
+                                 return vantrel_archive_banks(archive, kBanks - 1, 1, &last) == 1 &&
+                                                std::string(last.name) == "bank_199999"
+                                            ? status
+                                            : VANTREL_ERROR_ARGUMENT;
+                             },
+                             std::uint64_t{64} << 20),
+              VANTREL_OK);
 #endif
 }
 

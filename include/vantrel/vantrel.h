@@ -239,8 +239,9 @@ VANTREL_API vantrel_status vantrel_write_banks(const vantrel_archive* archive, s
                                                vantrel_write_fn write, void* user);
 
 /* The JSON line that vantrel-list --json prints for the archive, read from
- * the file named by file_size bytes at file, ending in a line feed. Once the
- * table has been read, the archive's records:
+ * the file named by file_size bytes at file (which may be null when
+ * file_size is 0), ending in a line feed. Once the table has been read, the
+ * archive's records:
  *   {"file": F, "signature": "BIGB", "version": N, "bank_address": N,
  *    "unknown": N, "bank_count": N, "banks": [{"name": S, "id": N,
  *    "entries": N, "index_offset": N, "index_size": N, "block_size": N},
