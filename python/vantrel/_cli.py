@@ -518,6 +518,10 @@ class Run:
             )
             # A write that failed is the run's write error, not the FILE's.
             status = OK if wrote == IO_ERROR else wrote
+            if status != OK:
+                # Memory ran out for the listing: the system gave no reason,
+                # and errno holds none of this failure's.
+                reason = 0
         return status, reason
 
     def list_json(
