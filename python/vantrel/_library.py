@@ -61,6 +61,11 @@ NAMES_SCREEN_UTF8 = 1
 NAMES_SCREEN_BYTES = 2
 NAMES_STORED_CRLF = 3
 
+# vantrel_json_layout
+JSON_WHOLE = 0
+JSON_HEADER = 1
+JSON_PER_BANK = 2
+
 read_fn = CFUNCTYPE(c_int64, c_void_p, c_int64, c_void_p, c_size_t)
 write_fn = CFUNCTYPE(c_int, c_void_p, POINTER(c_char), c_size_t)
 
@@ -75,6 +80,7 @@ _PROTOTYPES = {
     "vantrel_status_message": (c_char_p, [_status]),
     "vantrel_status_name": (c_char_p, [_status]),
     "vantrel_open_file": (_status, [c_char_p, POINTER(_archive)]),
+    "vantrel_open_fd": (_status, [c_int, POINTER(_archive)]),
     "vantrel_open_memory": (_status, [c_void_p, c_size_t, POINTER(_archive)]),
     "vantrel_open_reader": (_status, [read_fn, c_int64, c_void_p, POINTER(_archive)]),
     "vantrel_read_banks": (_status, [_archive]),
@@ -85,7 +91,14 @@ _PROTOTYPES = {
     "vantrel_write_header": (_status, [_archive, write_fn, c_void_p]),
     "vantrel_write_banks": (_status, [_archive, c_size_t, c_size_t, c_int, write_fn, c_void_p]),
     "vantrel_write_json": (_status, [_archive, c_char_p, c_size_t, write_fn, c_void_p]),
-    "vantrel_write_json_error": (_status, [c_char_p, c_size_t, _status, write_fn, c_void_p]),
+    "vantrel_write_json_as": (
+        _status,
+        [_archive, c_char_p, c_size_t, c_int, c_int, write_fn, c_void_p],
+    ),
+    "vantrel_write_json_error": (
+        _status,
+        [_archive, c_char_p, c_size_t, _status, c_char_p, c_int, write_fn, c_void_p],
+    ),
     "vantrel_screen_name": (c_size_t, [c_char_p, c_size_t, c_int, c_char_p]),
 }
 
@@ -125,7 +138,8 @@ def _load() -> ctypes.CDLL:
     failures = []
     for candidate in candidates:
         try:
-            library = ctypes.CDLL(candidate)
+            # errno after a call is the system's reason for its failure.
+            library = ctypes.CDLL(candidate, use_errno=True)
         except OSError as error:
             failures.append(str(error))
             continue

@@ -15,7 +15,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
-from typing import Dict, List, Optional, Sequence, Tuple
+from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
 
 VANTREL_LIST = os.environ.get("VANTREL_LIST", "")
 VANTREL_CORPUS = os.environ.get("VANTREL_CORPUS", "")
@@ -91,13 +91,21 @@ class Run:
         return "Run(%d, out=%r, err=%r)" % (self.status, self.out[:300], self.err[:300])
 
 
-def run(command: List[str], stdin: bytes = b"", **options) -> Run:
+def run(command: List[Union[str, bytes]], stdin: Union[bytes, Callable[[], Any]] = b"", **options) -> Run:
+    """Runs command to its end: stdin is the bytes it reads from a pipe, or
+    a function that opens what it reads (a file, positioned), called for
+    this run alone."""
     options.setdefault("stdout", subprocess.PIPE)
-    done = subprocess.run(command, input=stdin, stderr=subprocess.PIPE, **options)
-    return Run(done.returncode, done.stdout or b"", done.stderr)
+    options.setdefault("stderr", subprocess.PIPE)
+    if isinstance(stdin, bytes):
+        done = subprocess.run(command, input=stdin, **options)
+    else:
+        with stdin() as opened:
+            done = subprocess.run(command, stdin=opened, **options)
+    return Run(done.returncode, done.stdout or b"", done.stderr or b"")
 
 
-def vantrel_list(*arguments: str, stdin: bytes = b"", **options) -> Run:
+def vantrel_list(*arguments: Union[str, bytes], stdin=b"", **options) -> Run:
     return run([VANTREL_LIST, *arguments], stdin, **options)
 
 
@@ -110,11 +118,16 @@ def python_program_name() -> bytes:
     return ("%s -m vantrel" % interpreter).encode()
 
 
-def python_vantrel(*arguments: str, stdin: bytes = b"", **options) -> Run:
+def python_vantrel(*arguments: Union[str, bytes], stdin=b"", **options) -> Run:
     return run([*PYTHON_PROGRAM, *arguments], stdin, **options)
 
 
 def as_python_says(listed: bytes) -> bytes:
     """What vantrel-list wrote, in python3 -m vantrel's own name: where a
-    line begins with the program's name, and in the usage line."""
-    return re.sub(rb"(?m)^(Usage: )?vantrel-list", lambda m: (m.group(1) or b"") + python_program_name(), listed)
+    line begins with the program's name, in the usage line and in the hint
+    after a wrong command line."""
+    return re.sub(
+        rb"(?m)^(Usage: |Try ')?vantrel-list",
+        lambda m: (m.group(1) or b"") + python_program_name(),
+        listed,
+    )

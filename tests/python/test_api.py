@@ -215,34 +215,52 @@ class Errors(unittest.TestCase):
 
     def test_every_code_with_its_message_and_header(self) -> None:
         damaged = corpus.paths("damaged")
+        # Each with the system's reason that vantrel-list adds, where the
+        # system gave one.
         cases = [
-            (os.path.join(corpus.dir, "missing.big"), vantrel.Status.OPEN, False),
-            (corpus.dir, vantrel.Status.IO, False),  # a directory opens, and cannot be read
-            (damaged["header_short_15"], vantrel.Status.IO, False),
-            (damaged["signature_lower_case"], vantrel.Status.NOT_BIGB, False),
-            (damaged["address_negative"], vantrel.Status.BAD_TABLE_ADDRESS, True),
-            (damaged["count_promises_one_more"], vantrel.Status.TABLE_TRUNCATED, True),
+            (os.path.join(corpus.dir, "missing.big"), vantrel.Status.OPEN, False, "No such file or directory"),
+            # A directory opens, and cannot be read.
+            (corpus.dir, vantrel.Status.IO, False, "Is a directory"),
+            (damaged["header_short_15"], vantrel.Status.IO, False, None),
+            (damaged["signature_lower_case"], vantrel.Status.NOT_BIGB, False, None),
+            (damaged["address_negative"], vantrel.Status.BAD_TABLE_ADDRESS, True, None),
+            (damaged["count_promises_one_more"], vantrel.Status.TABLE_TRUNCATED, True, None),
         ]
-        for path, code, has_header in cases:
+        for path, code, has_header, reason in cases:
             console = vantrel_list(path)
+            listed = json.loads(vantrel_list("--json", path).out)
             with self.subTest(os.path.basename(path)):
                 with self.assertRaises(vantrel.VantrelError) as caught:
                     vantrel.open(path)
                 error = caught.exception
                 self.assertIs(error.code, code)
                 self.assertEqual(error.code, code.value)
-                # The console's message, word for word, is what vantrel-list
-                # ends its line on standard error with.
-                self.assertTrue(console.err.endswith(b": " + error.message.encode() + b"\n"))
+                # The console's message, word for word, is vantrel-list's on
+                # standard error, and its code and message those of its
+                # error object.
+                because = "" if reason is None else " (%s)" % reason
+                self.assertEqual(console.err, ("vantrel-list: %s: %s%s\n" % (path, error.message, because)).encode())
                 self.assertEqual(str(error), error.message)
+                self.assertEqual(
+                    (listed["code"], listed["error"], listed.get("reason")), (code.value, error.message, reason)
+                )
                 if has_header:
                     with open(path, "rb") as file:
                         start = file.read(16)
                     self.assertEqual(error.header, vantrel.open_header(path).header)
                     self.assertEqual(error.header.signature, start[:4])
-                    self.assertTrue(console.out.startswith(b"BIGB\t\t\t\tVersion: %d\n" % error.header.version))
+                    # The header's lines alone on standard output, and its
+                    # fields in the error object.
+                    fields = (error.header.version, error.header.bank_address, error.header.unknown)
+                    self.assertEqual(console.out, b"BIGB\t\t\t\tVersion: %d\nBank Address: %d\t\tUnknown: %d\n" % fields)
+                    self.assertEqual(
+                        (listed["signature"], listed["version"], listed["bank_address"], listed["unknown"]),
+                        (error.header.signature.decode(), *fields),
+                    )
                 else:
                     self.assertIsNone(error.header)
+                    self.assertEqual(console.out, b"")
+                    self.assertNotIn("signature", listed)
                 self.assertEqual(pickle.loads(pickle.dumps(error)).header, error.header)
 
     def test_out_of_memory_in_a_limited_address_space(self) -> None:
