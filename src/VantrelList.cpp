@@ -184,13 +184,15 @@ vantrel_status listText(Run& run, const std::string& file, Opened& opened, int& 
     // see the header first: show the header now.
     flushOutput(run.out);
     vantrel_status status = vantrel_read_banks(archive);
-    reason = errno;
     if (status == VANTREL_OK) {
         const vantrel_status wrote =
             vantrel_write_banks(archive, 0, SIZE_MAX, run.listForm, bytesTo, &run.out);
         // A write that failed is the run's write error, not the FILE's.
         status = wrote == VANTREL_ERROR_IO ? VANTREL_OK : wrote;
     }
+    // The failed call left errno at its reason; a success leaves it as it
+    // was, which is no reason for a later failure.
+    reason = status == VANTREL_OK ? 0 : errno;
     return status;
 }
 
@@ -200,7 +202,7 @@ vantrel_status listJson(Run& run, const std::string& file, Opened& opened, int& 
     vantrel_status status = opened.status;
     if (status == VANTREL_OK) {
         status = vantrel_read_banks(archive);
-        reason = errno;
+        reason = status == VANTREL_OK ? 0 : errno;
     }
     vantrel_status wrote =
         status == VANTREL_OK

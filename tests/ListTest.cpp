@@ -811,6 +811,41 @@ TEST(List, MemoryThatRunsOutLeavesWholeLines) {
             EXPECT_TRUE(endedEarly) << "no limit ran out before the first FILE";
         }
     }
+
+    // The text form of a table large enough for memory to run out once it
+    // was read, as it is listed to a file: the FILE's message has no reason
+    // then (not one that an earlier call of the program's left in errno),
+    // and the file holds whole lines of its listing.
+    fixture::ArchiveSpec many;
+    for (int index = 0; index < 3000; ++index) {
+        many.banks.push_back({"bank" + std::to_string(index), index, 1, 2, 3, 4});
+    }
+    fixture::writeFile(files.dir.path + "/many.big", fixture::buildArchive(many));
+    const std::string whole = list(files, {"many.big"}).out;
+    bool ranOutListing = false;  // for the FILE, not before it
+    bool listed = false;
+    for (std::uint64_t limit = std::uint64_t{1} << 20; limit < (std::uint64_t{8} << 20) && !listed;
+         limit += std::uint64_t{16} << 10) {
+        fixture::RunOptions options;
+        options.workDir = files.dir.path;
+        options.args = {"many.big"};
+        options.addressSpaceLimit = limit;
+        options.stdoutPath = files.dir.path + "/listed.txt";
+        auto run = fixture::runProgram(VANTREL_LIST_EXE, "", options);
+        run.out = fixture::readFile(*options.stdoutPath);
+        if (run.status != 0 && !run.err.ends_with("Error: Out of memory\n")) {
+            EXPECT_FALSE(run.err.starts_with("vantrel-list: many.big")) << run.err.substr(0, 200);
+            continue;  // not started, or the C library could not set itself up
+        }
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        EXPECT_TRUE(whole.starts_with(run.out)) << run.out.substr(0, 200);
+        EXPECT_TRUE(run.out.empty() || run.out.ends_with("\n"));
+        ranOutListing =
+            ranOutListing || run.err == "vantrel-list: many.big: Error: Out of memory\n";
+        listed = run.status == 0 && run.out == whole;
+    }
+    EXPECT_TRUE(listed) << "no limit listed the FILE";
+    EXPECT_TRUE(ranOutListing) << "no limit ran out for the FILE";
 #endif
 }
 
