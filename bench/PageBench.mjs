@@ -22,7 +22,7 @@ import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { pathToFileURL } from 'node:url';
 import { rendererPeakKiB } from '../web/tests/RendererMemory.mjs';
-import { header, writeSparse } from '../web/tests/SparseArchive.mjs';
+import { bankTable, header, writeSparse } from '../web/tests/SparseArchive.mjs';
 
 const env = (name, fallback) => {
   const value = process.env[name] ?? fallback;
@@ -35,21 +35,6 @@ const banks = Number(env('VANTREL_BENCH_BANKS', '1000000'));
 const rounds = Number(env('VANTREL_BENCH_ROUNDS', '5'));
 const chosen = new Set(env('VANTREL_BENCH_CASES', 'million,sparse,damaged,choice').split(','));
 const GiB = 2 ** 30;
-
-// A table's bytes: the count, then each bank's name, its terminator, the
-// skipped byte and five fields.
-function table(names, fields = (index) => [index, index % 300, index * 32, 4096, 65536]) {
-  const parts = [Buffer.alloc(4)];
-  parts[0].writeInt32LE(names.length);
-  names.forEach((name, index) => {
-    const bytes = Buffer.from(name, 'latin1');
-    const entry = Buffer.alloc(bytes.length + 22);
-    bytes.copy(entry);
-    fields(index).forEach((value, at) => entry.writeInt32LE(value | 0, bytes.length + 2 + 4 * at));
-    parts.push(entry);
-  });
-  return Buffer.concat(parts);
-}
 
 const bankNames = (count, prefix = 'sound/bank_') =>
   Array.from({ length: count }, (_, index) => `${prefix}${index}`);
@@ -184,13 +169,13 @@ try {
 
   if (chosen.has('sparse')) {
     writeSparse(join(work, 'at2g.big'), 2.5 * GiB,
-      [[0, header(2147000000)], [2147000000, table(bankNames(20000))]]);
+      [[0, header(2147000000)], [2147000000, bankTable(bankNames(20000))]]);
     await report('2.5 GiB, 20,000 banks from 2,147,000,000', 'at2g.big', 20000)(blank);
     unlinkSync(join(work, 'at2g.big'));
     // The header's address is the low 32 bits of a position past 4 GiB: the
     // reader reads the table at the address itself.
     writeSparse(join(work, 'at5g.big'), 5 * GiB, [[0, header(1000016)],
-      [1000016, table(bankNames(1000))], [4 * GiB + 1000016, table(bankNames(7, 'far_'))]]);
+      [1000016, bankTable(bankNames(1000))], [4 * GiB + 1000016, bankTable(bankNames(7, 'far_'))]]);
     await report('5 GiB, 1,000 banks at 1,000,016', 'at5g.big', 1000)(blank);
     unlinkSync(join(work, 'at5g.big'));
   }
@@ -204,7 +189,7 @@ try {
   }
 
   if (chosen.has('million')) {
-    writeFileSync(join(work, 'banks.big'), Buffer.concat([header(16), table(bankNames(banks))]));
+    writeFileSync(join(work, 'banks.big'), Buffer.concat([header(16), bankTable(bankNames(banks))]));
     const nativeTimes = [];
     const pageTimes = [];
     const firstRows = [];

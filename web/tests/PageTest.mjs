@@ -15,7 +15,7 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { rendererPeakKiB } from './RendererMemory.mjs';
-import { header, writeSparse } from './SparseArchive.mjs';
+import { bankTable, header, writeSparse } from './SparseArchive.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -55,20 +55,8 @@ function records(path) {
 
 // A table of banks with these names (strings as Latin-1 bytes) and, for
 // the bank at each place, these five fields.
-function tableOf(names, fields = (index) => [index, -index, index * 16, 4096, 65536 - index]) {
-  const parts = [Buffer.alloc(4)];
-  parts[0].writeInt32LE(names.length);
-  names.forEach((text, index) => {
-    const name = Buffer.from(text, 'latin1');
-    const entry = Buffer.alloc(name.length + 22);
-    name.copy(entry);
-    fields(index).forEach((value, at) => entry.writeInt32LE(value | 0, name.length + 2 + 4 * at));
-    parts.push(entry);
-  });
-  return Buffer.concat(parts);
-}
-
-// A table of banks named prefix0, prefix1, ...
+const tableOf = (names, fields = (index) => [index, -index, index * 16, 4096, 65536 - index]) =>
+  bankTable(names, fields);
 const table = (count, prefix = 'bank_') => tableOf(Array.from({ length: count }, (_, index) => `${prefix}${index}`));
 
 // An archive file in the work folder: the header, then the table.
