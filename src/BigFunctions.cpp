@@ -128,14 +128,19 @@ void readEntry(ArchiveStream& input, std::span<std::uint8_t> buf, NameStore& nam
     decodeFields(fields, bank);
 }
 
-// One bank's block, with the report's line ends as texts has them.
+bool isScreenForm(vantrel_name_form form) {
+    return form == VANTREL_NAMES_SCREEN_UTF8 || form == VANTREL_NAMES_SCREEN_BYTES;
+}
+
+// Adds one bank's seven-line block to the listing, with the report's line
+// ends as texts has them.
 template <const ReportTexts& texts>
-void printBlock(const BNKHEAD& header, ListingBuffer& listing) {
+void printBankHeader(const BNKHEAD& header, ListingBuffer& listing) {
     TextBlock& block = listing.block;
     makeRoom(block, kBankBlockCapacity);
     putText(block, texts.information);
     putText(block, texts.name);
-    if (listing.onScreen) {
+    if (isScreenForm(listing.nameForm)) {
         putOnScreen(listing, header.bnkName);
     } else {
         putText(block, header.bnkName);
@@ -159,7 +164,7 @@ void listBanks(std::span<const BNKHEAD> table, ListingBuffer& listing) {
     banks.reserve(table.size());
     for (const BNKHEAD& record : table) {
         banks.push_back(BANK{record, nullptr});
-        printBlock<texts>(banks.back().header, listing);
+        printBankHeader<texts>(banks.back().header, listing);
         if (listing.block.failed) {
             break;
         }
@@ -221,7 +226,7 @@ std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t>
 
 bool getBank(std::span<const BNKHEAD> table, bool withTrace, const Sink& out,
              vantrel_name_form form) {
-    ListingBuffer listing = listingBuffer(out, form);
+    ListingBuffer listing{openTextBlock(out), form};
     if (withTrace) {
         putText(listing.block, textsFor(form).trace);
     }
@@ -233,19 +238,6 @@ bool getBank(std::span<const BNKHEAD> table, bool withTrace, const Sink& out,
     }
     flushText(listing.block);
     return !listing.block.failed;
-}
-
-ListingBuffer listingBuffer(const Sink& out, vantrel_name_form form) {
-    return ListingBuffer{openTextBlock(out), form,
-                         form == VANTREL_NAMES_SCREEN_UTF8 || form == VANTREL_NAMES_SCREEN_BYTES};
-}
-
-void printBankHeader(const BNKHEAD& header, ListingBuffer& listing) {
-    if (listing.nameForm == VANTREL_NAMES_STORED_CRLF) {
-        printBlock<kCrLfTexts>(header, listing);
-    } else {
-        printBlock<kLfTexts>(header, listing);
-    }
 }
 
 }  // namespace vantrel::core

@@ -101,13 +101,6 @@ struct ListingBuffer {
     // On a screen, names are shown in their screen form, so that no name can
     // move the cursor, change colours, ring the bell or disguise itself.
     vantrel_name_form nameForm = VANTREL_NAMES_STORED;
-    bool onScreen = false;  // nameForm is one of the screen forms
 };
-
-// A listing that writes to out, with names in form.
-ListingBuffer listingBuffer(const Sink& out, vantrel_name_form form);
-
-// Adds one bank's seven-line block to the listing.
-void printBankHeader(const BNKHEAD& header, ListingBuffer& listing);
 
 }  // namespace vantrel::core

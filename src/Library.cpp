@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -120,6 +121,15 @@ vantrel_status refused(vantrel_archive** archive) {
         *archive = nullptr;
     }
     return VANTREL_ERROR_ARGUMENT;
+}
+
+// The size bytes at bytes, which may be null when size is 0; nothing when
+// they are null and size is not.
+std::optional<std::string_view> bytesAt(const char* bytes, std::size_t size) {
+    if (bytes == nullptr) {
+        return size == 0 ? std::optional<std::string_view>("") : std::nullopt;
+    }
+    return std::string_view(bytes, size);
 }
 
 Sink sinkOf(vantrel_write_fn write, void* user) {
@@ -306,17 +316,16 @@ vantrel_status vantrel_write_json(const vantrel_archive* archive, const char* fi
 vantrel_status vantrel_write_json_as(const vantrel_archive* archive, const char* file,
                                      size_t file_size, vantrel_json_layout layout,
                                      vantrel_name_form form, vantrel_write_fn write, void* user) {
-    if (archive == nullptr || write == nullptr || (file == nullptr && file_size > 0) ||
-        !archive->tableRead || !knownForm(form) || layout < VANTREL_JSON_WHOLE ||
-        layout > VANTREL_JSON_PER_BANK) {
+    const auto name = bytesAt(file, file_size);
+    if (archive == nullptr || write == nullptr || !name || !archive->tableRead ||
+        !knownForm(form) || layout < VANTREL_JSON_WHOLE || layout > VANTREL_JSON_PER_BANK) {
         return VANTREL_ERROR_ARGUMENT;
     }
-    const std::string_view name(file == nullptr ? "" : file, file_size);
     const JsonForm json = jsonFormOf(form);
     return written([&] {
         return archive->tableStatus == VANTREL_OK
-                   ? printJson(name, archive->records, layoutOf(layout), json, sinkOf(write, user))
-                   : printJsonError(name, &archive->records.header, archive->tableStatus, nullptr,
+                   ? printJson(*name, archive->records, layoutOf(layout), json, sinkOf(write, user))
+                   : printJsonError(*name, &archive->records.header, archive->tableStatus, nullptr,
                                     json, sinkOf(write, user));
     });
 }
@@ -325,30 +334,31 @@ vantrel_status vantrel_write_json_error(const vantrel_archive* archive, const ch
                                         size_t file_size, vantrel_status failure,
                                         const char* reason, vantrel_name_form form,
                                         vantrel_write_fn write, void* user) {
-    if (write == nullptr || (file == nullptr && file_size > 0) || !knownForm(form)) {
+    const auto name = bytesAt(file, file_size);
+    if (write == nullptr || !name || !knownForm(form)) {
         return VANTREL_ERROR_ARGUMENT;
     }
-    const std::string_view name(file == nullptr ? "" : file, file_size);
     const HEADER* header = archive == nullptr ? nullptr : &archive->records.header;
     return written([&] {
-        return printJsonError(name, header, failure, reason, jsonFormOf(form), sinkOf(write, user));
+        return printJsonError(*name, header, failure, reason, jsonFormOf(form),
+                              sinkOf(write, user));
     });
 }
 
 size_t vantrel_screen_name(const char* bytes, size_t size, vantrel_name_form form, char* out) {
-    if (out == nullptr || (bytes == nullptr && size > 0)) {
+    const auto name = bytesAt(bytes, size);
+    if (out == nullptr || !name) {
         return 0;
     }
-    const std::string_view name(bytes == nullptr ? "" : bytes, size);
-    std::size_t written = size;
+    std::size_t length = size;
     if (form == VANTREL_NAMES_SCREEN_UTF8 || form == VANTREL_NAMES_SCREEN_BYTES) {
-        written = static_cast<std::size_t>(
-            putScreenName(name, form == VANTREL_NAMES_SCREEN_UTF8, out) - out);
+        length = static_cast<std::size_t>(
+            putScreenName(*name, form == VANTREL_NAMES_SCREEN_UTF8, out) - out);
     } else {
-        std::copy(name.begin(), name.end(), out);
+        std::copy(name->begin(), name->end(), out);
     }
-    out[written] = '\0';
-    return written;
+    out[length] = '\0';
+    return length;
 }
 
 }  // extern "C"

@@ -241,7 +241,7 @@ void listOne(Run& run, const std::string& file) {
         status = VANTREL_ERROR_OUT_OF_MEMORY;
         reason = 0;
     }
-    if (run.out.failed) {
+    if (failed(run.out)) {
         return;  // the run's write error, said once
     }
     if (status != VANTREL_OK) {
@@ -288,7 +288,7 @@ int runList(int argc, char** argv) {
                    (options.headings == Headings::kWhenSeveral && options.files.size() > 1);
     for (const std::string& file : options.files) {
         listOne(run, file);
-        if (run.out.failed) {
+        if (failed(run.out)) {
             break;
         }
     }

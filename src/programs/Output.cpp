@@ -12,11 +12,10 @@ constexpr std::size_t kBufferSize = std::size_t{64} * 1024;
 
 // Writes bytes straight to the system, unless a write has failed before.
 void send(Output& out, std::string_view bytes) {
-    if (out.failed || bytes.empty()) {
+    if (failed(out) || bytes.empty()) {
         return;
     }
     out.error = writeAll(out.stream, bytes.data(), bytes.size());
-    out.failed = out.error != 0;
 }
 
 void sendHeld(Output& out) {
@@ -47,7 +46,7 @@ Output openOutput(std::FILE* stream) {
 }
 
 void putBytes(Output& out, std::string_view bytes) {
-    while (!bytes.empty() && !out.failed) {
+    while (!bytes.empty() && !failed(out)) {
         if (out.longLine) {
             // The rest of a long line goes straight out, to its end.
             const std::size_t end = bytes.find('\n');
@@ -112,17 +111,17 @@ void putText(Output& out, std::string_view text) {
 
 bool flushOutput(Output& out) {
     sendHeld(out);
-    return !out.failed;
+    return !failed(out);
 }
 
 int bytesTo(void* out, const char* data, std::size_t size) {
     auto& output = *static_cast<Output*>(out);
     putBytes(output, std::string_view(data, size));
-    return output.failed ? 1 : 0;
+    return failed(output) ? 1 : 0;
 }
 
 int textTo(void* out, const char* data, std::size_t size) {
     auto& output = *static_cast<Output*>(out);
     putText(output, std::string_view(data, size));
-    return output.failed ? 1 : 0;
+    return failed(output) ? 1 : 0;
 }

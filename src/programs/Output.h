@@ -20,9 +20,13 @@ struct Output {
     std::size_t size = 0;   // bytes held
     bool longLine = false;  // inside a line longer than the buffer, part of which is out
     bool crlf = false;      // report text's line ends are written as CR LF
-    int error = 0;          // the errno of the first write that failed
-    bool failed = false;    // a write failed: nothing more is written
+    int error = 0;          // the errno of the first write that failed, 0 while none has
 };
+
+// Whether a write has failed; nothing more is written then.
+inline bool failed(const Output& out) {
+    return out.error != 0;
+}
 
 // The output for stream (standard output), with its buffer. On Windows a
 // pipe or a file is written as bytes from here on, report text with CR LF.
