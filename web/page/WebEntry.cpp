@@ -1,5 +1,5 @@
 // The page's own entry into the library, beside the C API and the entry for
-// JavaScript (JsEntry.cpp), which the page's worker calls directly: what the
+// JavaScript (wasm/JsEntry.cpp), which the page's worker calls directly: what the
 // page's table asks of the banks beyond the C API, their order and filter.
 #include <algorithm>
 #include <array>
