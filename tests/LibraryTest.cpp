@@ -25,6 +25,7 @@
 #include "Corpus.h"
 #include "Devices.h"
 #include "Expected.h"
+#include "JsonReader.h"
 #include "RunProgram.h"
 #include "Sanitizers.h"
 #include "ScreenNames.h"
@@ -501,12 +502,11 @@ TEST(Records, BanksAreCopiedWithinTheTable) {
 // and the stored forms copy the bytes.
 TEST(ScreenName, FollowsTheScreenRule) {
     for (const auto& name : fixture::screenNames()) {
-        const std::string kept = name.stored.substr(0, 50);
-        const std::string bytes = name.bytes.empty() ? fixture::shownWithoutUtf8(kept) : name.bytes;
+        const std::string kept = name.stored.substr(0, fixture::kKeptName);
         for (const auto& [form, shown] :
              {std::pair{VANTREL_NAMES_SCREEN_UTF8, name.utf8},
-              std::pair{VANTREL_NAMES_SCREEN_BYTES, bytes}, std::pair{VANTREL_NAMES_STORED, kept},
-              std::pair{VANTREL_NAMES_STORED_CRLF, kept}}) {
+              std::pair{VANTREL_NAMES_SCREEN_BYTES, name.bytes},
+              std::pair{VANTREL_NAMES_STORED, kept}, std::pair{VANTREL_NAMES_STORED_CRLF, kept}}) {
             // Room for exactly 4 bytes a byte and the terminator, then a guard.
             std::string out(4 * kept.size() + 2, '#');
             const std::size_t size =
@@ -516,6 +516,36 @@ TEST(ScreenName, FollowsTheScreenRule) {
             EXPECT_EQ(out.back(), '#');
         }
     }
+}
+
+// A script reads each name of the table as its JSON text, in every form the
+// JSON is written for, with the exact bytes beside it when they are not
+// UTF-8.
+TEST(JsonName, EachByteThatStartsNoCharacterIsOneReplacement) {
+    const std::string bytes = fixture::buildArchive(fixture::hostileNames());
+    vantrel_archive* archive = nullptr;
+    ASSERT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), &archive), VANTREL_OK);
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    const auto& names = fixture::screenNames();
+    for (const auto form : {VANTREL_NAMES_STORED, VANTREL_NAMES_SCREEN_UTF8,
+                            VANTREL_NAMES_SCREEN_BYTES, VANTREL_NAMES_STORED_CRLF}) {
+        std::string json;
+        ASSERT_EQ(vantrel_write_json_as(archive, "a", 1, VANTREL_JSON_WHOLE, form,
+                                        fixture::appendTo, &json),
+                  VANTREL_OK);
+        const auto document = fixture::readDocument(json);
+        ASSERT_TRUE(document) << form;
+        const auto* banks = document->find("banks");
+        ASSERT_TRUE(banks != nullptr && banks->items.size() == names.size()) << form;
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            const auto& bank = banks->items[index];
+            const std::string kept = names[index].stored.substr(0, fixture::kKeptName);
+            const auto* hex = bank.find("name_hex");
+            EXPECT_EQ(bank.find("name")->text, names[index].json) << form << " " << index;
+            EXPECT_EQ(hex != nullptr, names[index].json != kept) << form << " " << index;
+        }
+    }
+    vantrel_close(archive);
 }
 
 // The listing's names in each form, and its own line ends as CR LF in the

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "../fuzz/JsonReader.h"
 #include "ArchiveBuilder.h"
 #include "Expected.h"
+#include "JsonReader.h"
 #include "RunProgram.h"
 #include "Sanitizers.h"
 #include "ScreenNames.h"
@@ -613,7 +613,7 @@ TEST(ListJson, LinesEndingAnywhereReachAPipeWhole) {
     for (std::size_t start = 0; start < run.out.size(); ++seen) {
         const std::size_t end = run.out.find('\n', start);
         ASSERT_NE(end, std::string::npos);
-        ASSERT_TRUE(fuzz::readDocument(std::string_view(run.out).substr(start, end - start)))
+        ASSERT_TRUE(fixture::readDocument(std::string_view(run.out).substr(start, end - start)))
             << run.out.substr(start, 100);
         start = end + 1;
     }
@@ -733,7 +733,7 @@ TEST(List, ParallelRunsIntoOnePipeNeverMixLines) {
     for (std::size_t start = 0; start < run.out.size();) {
         const std::size_t end = run.out.find('\n', start);
         const auto line = std::string_view(run.out).substr(start, end - start);
-        const auto document = fuzz::readDocument(line);
+        const auto document = fixture::readDocument(line);
         broken += document && document->find("banks") != nullptr &&
                           document->find("banks")->items.size() == 30
                       ? 0
@@ -795,7 +795,7 @@ TEST(List, MemoryThatRunsOutLeavesWholeLines) {
             for (std::size_t start = 0; start < run.out.size(); ++objects) {
                 const std::size_t end = run.out.find('\n', start);
                 const auto document =
-                    fuzz::readDocument(std::string_view(run.out).substr(start, end - start));
+                    fixture::readDocument(std::string_view(run.out).substr(start, end - start));
                 ASSERT_TRUE(document) << run.out.substr(start, 100);
                 start = end + 1;
             }
