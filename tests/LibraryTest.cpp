@@ -107,11 +107,7 @@ Listed listThrough(Way way, const std::string& bytes, const fixture::TempDir& di
     return {};
 }
 
-fixture::ArchiveSpec twoBanks() {
-    fixture::ArchiveSpec plan;
-    plan.banks = {{"first", 1, 2, 3, 4, 5}, {"next", 9, 8, 7, 6, 5}};
-    return plan;
-}
+using fixture::twoBanks;
 
 struct StatusCase {
     const char* label;
@@ -147,9 +143,11 @@ TEST_P(EveryWay, GivesTheSameStatus) {
     }
 }
 
-std::string withBytes(std::string bytes, std::size_t at, const std::string& replacement) {
-    bytes.replace(at, replacement.size(), replacement);
-    return bytes;
+// The two banks' archive with one thing of its plan changed.
+std::string twoBanksWith(void (*change)(fixture::ArchiveSpec&)) {
+    fixture::ArchiveSpec plan = twoBanks();
+    change(plan);
+    return fixture::buildArchive(plan);
 }
 
 const std::string kTwoBanks = fixture::buildArchive(twoBanks());
@@ -160,15 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"listed", kTwoBanks, VANTREL_OK},
         StatusCase{"fifteen_bytes", kTwoBanks.substr(0, 15), VANTREL_ERROR_IO},
         StatusCase{"empty", "", VANTREL_ERROR_IO},
-        StatusCase{"signature_lower_case", withBytes(kTwoBanks, 3, "b"), VANTREL_ERROR_NOT_BIGB},
+        StatusCase{"signature_lower_case",
+                   twoBanksWith([](fixture::ArchiveSpec& plan) { plan.signature = "BIGb"; }),
+                   VANTREL_ERROR_NOT_BIGB},
         StatusCase{"address_past_the_end",
-                   withBytes(kTwoBanks, 8, std::string("\xff\xff\xff\x7f", 4)),
+                   twoBanksWith([](fixture::ArchiveSpec& plan) { plan.bnkAddr = INT32_MAX; }),
                    VANTREL_ERROR_BAD_TABLE_ADDRESS},
-        StatusCase{"address_negative", withBytes(kTwoBanks, 8, std::string("\xfe\xff\xff\xff", 4)),
+        StatusCase{"address_negative",
+                   twoBanksWith([](fixture::ArchiveSpec& plan) { plan.bnkAddr = -2; }),
                    VANTREL_ERROR_BAD_TABLE_ADDRESS},
-        StatusCase{"count_promises_one_more", withBytes(kTwoBanks, 16, std::string("\x03", 1)),
+        StatusCase{"count_promises_one_more",
+                   twoBanksWith([](fixture::ArchiveSpec& plan) { plan.count = 3; }),
                    VANTREL_ERROR_TABLE_TRUNCATED},
-        StatusCase{"end_inside_a_name", kTwoBanks.substr(0, 16 + 4 + 27 + 2),
+        StatusCase{"end_inside_a_name", kTwoBanks.substr(0, fixture::bankOffset(twoBanks(), 1) + 2),
                    VANTREL_ERROR_TABLE_TRUNCATED},
         StatusCase{"read_error_in_the_header", kTwoBanks, VANTREL_ERROR_IO, 8},
         StatusCase{"read_error_in_the_table", kTwoBanks, VANTREL_ERROR_IO, 16 + 4 + 10},
@@ -209,7 +211,8 @@ TEST(Open, FailuresWithoutASystemReasonLeaveErrnoAtZero) {
     const fixture::TempDir dir;
     for (const auto& [bytes, status] :
          {std::pair{kTwoBanks.substr(0, 15), VANTREL_ERROR_IO},
-          std::pair{withBytes(kTwoBanks, 0, "X"), VANTREL_ERROR_NOT_BIGB},
+          std::pair{twoBanksWith([](fixture::ArchiveSpec& plan) { plan.signature = "XIGB"; }),
+                    VANTREL_ERROR_NOT_BIGB},
           std::pair{kTwoBanks.substr(0, 30), VANTREL_ERROR_TABLE_TRUNCATED}}) {
         const std::string path = dir.path + "/a.big";
         fixture::writeFile(path, bytes);

@@ -63,7 +63,7 @@ struct Files {
         far.unknown = -6;
         fixture::writeFile(dir.path + "/far.big", fixture::buildArchive(far));
         fixture::writeFile(dir.path + "/text.txt", "not an archive at all");
-        fixture::writeFile(dir.path + "/short.big", "BIGB");
+        fixture::writeFile(dir.path + "/short.big", fixture::buildArchive({}).substr(0, 4));
         fixture::ArchiveSpec names;
         names.banks = {{"caf\xe9\x1b", 1, -2, 3, -4, 5}};
         fixture::writeFile(dir.path + "/names.big", fixture::buildArchive(names));
@@ -331,11 +331,10 @@ enum class Layout { kWhole, kNoBanks, kBanks };
 std::string parsedPlan(const std::string& file, const fixture::ArchiveSpec& plan,
                        Layout layout = Layout::kWhole) {
     const std::string fileLine = "file " + hex(file) + "\n";
-    std::string text =
-        fileLine + "header " + plan.signature + " " + std::to_string(plan.version) + " " +
-        std::to_string(
-            plan.bnkAddr.value_or(static_cast<std::int32_t>(fixture::tableOffset(plan)))) +
-        " " + std::to_string(plan.unknown) + "\ncount " + std::to_string(plan.banks.size()) + "\n";
+    std::string text = fileLine + "header " + plan.signature + " " + std::to_string(plan.version) +
+                       " " + std::to_string(fixture::storedTableAddress(plan)) + " " +
+                       std::to_string(plan.unknown) + "\ncount " +
+                       std::to_string(plan.banks.size()) + "\n";
     if (layout == Layout::kNoBanks) {
         return text;
     }
