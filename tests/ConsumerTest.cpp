@@ -10,11 +10,12 @@
 
 #include "ArchiveBuilder.h"
 #include "Corpus.h"
+#include "Expected.h"
 #include "RunProgram.h"
 
 namespace {
 
-const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
+using fixture::kPrompt;
 
 std::string consumers() {
     const char* dir = std::getenv("VANTREL_CONSUMERS");  // NOLINT(concurrency-mt-unsafe)

@@ -39,7 +39,7 @@ using fixture::Device;
 using fixture::Listed;
 using fixture::listOpened;
 
-const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
+using fixture::kPrompt;
 
 // The ways a program hands the library an archive.
 enum class Way { kFile, kDescriptor, kMemory, kPositional, kStream, kStreamInPieces };

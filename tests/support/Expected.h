@@ -9,6 +9,10 @@
 
 namespace fixture {
 
+// The console's prompt. The autopkgtest (debian/tests/installed-programs)
+// reads it from this line too.
+inline const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
+
 inline const std::string kTrace = "\nRETURNING FROM FUNCTION\n";
 
 std::string headerLines(std::int32_t version, std::int32_t bnkAddr, std::int32_t unknown);
