@@ -747,11 +747,7 @@ TEST(Cli, ReadErrorInsideTheTypedLineIsNoName) {
     fixture::writeFile(dir.path + "/a", emptyArchive());
     // Reading a terminal's controlling side fails once the other side has
     // closed and what it wrote has been read.
-    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
-    const int user = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    const auto [terminal, user] = fixture::openTerminalPair();
     ASSERT_GE(user, 0);
     ASSERT_EQ(write(user, "a.big", 5), 5);
     close(user);
