@@ -100,6 +100,9 @@ _PROTOTYPES = {
         [_archive, c_char_p, c_size_t, _status, c_char_p, c_int, write_fn, c_void_p],
     ),
     "vantrel_screen_name": (c_size_t, [c_char_p, c_size_t, c_int, c_char_p]),
+    "vantrel_archive_bank_entries": (c_size_t, [_archive, c_size_t, c_size_t, c_void_p]),
+    "vantrel_write_csv_header": (_status, [write_fn, c_void_p]),
+    "vantrel_write_csv": (_status, [_archive, c_char_p, c_size_t, c_int, write_fn, c_void_p]),
 }
 
 
