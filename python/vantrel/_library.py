@@ -55,6 +55,13 @@ class vantrel_bank(Structure):
     ]
 
 
+class vantrel_bank_entry(Structure):
+    _fields_ = [
+        ("offset", c_int64),
+        ("stored_name_size", c_int64),
+    ]
+
+
 # vantrel_name_form
 NAMES_STORED = 0
 NAMES_SCREEN_UTF8 = 1
