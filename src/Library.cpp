@@ -133,6 +133,17 @@ std::optional<std::string_view> bytesAt(const char* bytes, std::size_t size) {
     return std::string_view(bytes, size);
 }
 
+// How many records of banks from first on a copy of up to count of them
+// into out takes: none for a null archive or out, or from first at or past
+// the bank count.
+std::size_t copiedCount(const vantrel_archive* archive, std::size_t first, std::size_t count,
+                        const void* out) {
+    if (archive == nullptr || out == nullptr || first >= archive->records.table.size()) {
+        return 0;
+    }
+    return std::min(count, archive->records.table.size() - first);
+}
+
 Sink sinkOf(vantrel_write_fn write, void* user) {
     return Sink{write, user};
 }
@@ -268,15 +279,11 @@ size_t vantrel_archive_bank_count(const vantrel_archive* archive) {
 
 size_t vantrel_archive_banks(const vantrel_archive* archive, size_t first, size_t count,
                              vantrel_bank* out) {
-    if (archive == nullptr || count == 0 || out == nullptr) {
+    const std::size_t copied = copiedCount(archive, first, count, out);
+    if (copied == 0) {
         return 0;
     }
-    const auto& table = archive->records.table;
-    if (first >= table.size()) {
-        return 0;
-    }
-    const std::size_t copied = std::min(count, table.size() - first);
-    const std::span<const BNKHEAD> banks(table.data() + first, copied);
+    const std::span<const BNKHEAD> banks(archive->records.table.data() + first, copied);
     for (const BNKHEAD& bank : banks) {
         *out++ = vantrel_bank{bank.bnkName,    std::strlen(bank.bnkName), bank.id,
                               bank.numEntries, bank.indexStart,           bank.indexSize,
@@ -287,14 +294,10 @@ size_t vantrel_archive_banks(const vantrel_archive* archive, size_t first, size_
 
 size_t vantrel_archive_bank_entries(const vantrel_archive* archive, size_t first, size_t count,
                                     vantrel_bank_entry* out) {
-    if (archive == nullptr || count == 0 || out == nullptr) {
+    const std::size_t copied = copiedCount(archive, first, count, out);
+    if (copied == 0) {
         return 0;
     }
-    const auto& table = archive->records.table;
-    if (first >= table.size()) {
-        return 0;
-    }
-    const std::size_t copied = std::min(count, table.size() - first);
     getBankEntries(archive->records, first, std::span<vantrel_bank_entry>(out, copied));
     return copied;
 }

@@ -227,6 +227,15 @@ std::vector<ExactCase> textCases() {
 
 INSTANTIATE_TEST_SUITE_P(Text, ListExact, testing::ValuesIn(textCases()), labelOf);
 
+// What standard error says for each kind of failure, in every form.
+const std::string kEachFailure =
+    "vantrel-list: damaged.big: IO Error: Bank table is truncated\n"
+    "vantrel-list: far.big: IO Error: Bad bank table address\n"
+    "vantrel-list: missing.big: IO Error: Wrong file name? (No such file or directory)\n"
+    "vantrel-list: text.txt: Error: Wrong File Type!\n"
+    "vantrel-list: short.big: IO Error\n"
+    "vantrel-list: dir.big: IO Error (Is a directory)\n";
+
 // Each kind of failure in JSON: its message, its code, the system's reason
 // where it gave one, and the header's fields where the header was read.
 std::vector<ExactCase> jsonFailureCases() {
@@ -258,12 +267,7 @@ std::vector<ExactCase> jsonFailureCases() {
          R"("name_hex": "636166e91b", )"
          "\"id\": 1, \"entries\": -2, \"index_offset\": 3, \"index_size\": -4, "
          "\"block_size\": 5}]}\n",
-         "vantrel-list: damaged.big: IO Error: Bank table is truncated\n"
-         "vantrel-list: far.big: IO Error: Bad bank table address\n"
-         "vantrel-list: missing.big: IO Error: Wrong file name? (No such file or directory)\n"
-         "vantrel-list: text.txt: Error: Wrong File Type!\n"
-         "vantrel-list: short.big: IO Error\n"
-         "vantrel-list: dir.big: IO Error (Is a directory)\n"},
+         kEachFailure},
         {"standard_input_twice",
          {"-j", "-", "-"},
          1,
@@ -320,12 +324,7 @@ std::vector<ExactCase> csvCases() {
          1,
          header + sampleRows("a.big") +
              "names.big,0,caf\xef\xbf\xbd\x1b,636166e91b,1,-2,3,-4,5\r\n",
-         "vantrel-list: damaged.big: IO Error: Bank table is truncated\n"
-         "vantrel-list: far.big: IO Error: Bad bank table address\n"
-         "vantrel-list: missing.big: IO Error: Wrong file name? (No such file or directory)\n"
-         "vantrel-list: text.txt: Error: Wrong File Type!\n"
-         "vantrel-list: short.big: IO Error\n"
-         "vantrel-list: dir.big: IO Error (Is a directory)\n"},
+         kEachFailure},
         {"nothing_listed",
          {"--csv", "missing.big"},
          1,
@@ -994,6 +993,23 @@ TEST(List, NamesAtATerminalAreShownInTheirScreenForm) {
     EXPECT_EQ(seen, expected);
 }
 
+// What vantrel-list run in dir with args shows on a raw terminal whose
+// locale is UTF-8 or not; status is how it ended.
+std::string rawScreenOf(const fixture::TempDir& dir, std::vector<std::string> args, bool utf8,
+                        int& status) {
+    fixture::TerminalOptions options;
+    options.workDir = dir.path;
+    options.args = std::move(args);
+    options.raw = true;
+    options.env = {{"LC_ALL", utf8 ? "C.UTF-8" : "C"}};
+    const auto program = fixture::startOnTerminal(VANTREL_LIST_EXE, options);
+    if (program.pid < 0) {
+        ADD_FAILURE() << "the terminal could not be started";
+        return "";
+    }
+    return screenOf(program, status);
+}
+
 // JSON at a terminal: hidden characters are always escaped; where the
 // locale is not UTF-8, every character above U+007F is too, so that no byte
 // above 0x7F reaches the terminal, and a script still reads the same data.
@@ -1009,15 +1025,8 @@ TEST(ListJson, AtATerminalNoRawByteCanDriveIt) {
     const std::string file = "\xc3\x9b.big";
     fixture::writeFile(dir.path + "/" + file, fixture::buildArchive(plan));
     for (const bool utf8 : {true, false}) {
-        fixture::TerminalOptions options;
-        options.workDir = dir.path;
-        options.args = {"--banks", file};
-        options.raw = true;
-        options.env = {{"LC_ALL", utf8 ? "C.UTF-8" : "C"}};
-        const auto program = fixture::startOnTerminal(VANTREL_LIST_EXE, options);
-        ASSERT_GE(program.pid, 0);
         int status = 0;
-        const std::string seen = screenOf(program, status);
+        const std::string seen = rawScreenOf(dir, {"--banks", file}, utf8, status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(parsed(seen, !utf8), parsedPlan(file, plan, Layout::kBanks)) << utf8;
         EXPECT_EQ(seen.find("caf\xc3\xa9") != std::string::npos, utf8);
@@ -1033,15 +1042,8 @@ TEST(ListCsv, AtATerminalNamesAreInTheirScreenForm) {
     const std::string file = "a\x1b]0;x\x07.big";
     fixture::writeFile(dir.path + "/" + file, fixture::buildArchive(plan));
     for (const bool utf8 : {true, false}) {
-        fixture::TerminalOptions options;
-        options.workDir = dir.path;
-        options.args = {"--csv", file};
-        options.raw = true;
-        options.env = {{"LC_ALL", utf8 ? "C.UTF-8" : "C"}};
-        const auto program = fixture::startOnTerminal(VANTREL_LIST_EXE, options);
-        ASSERT_GE(program.pid, 0);
         int status = 0;
-        const std::string seen = screenOf(program, status);
+        const std::string seen = rawScreenOf(dir, {"--csv", file}, utf8, status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
         const std::string shownFile = R"(a\x1b]0;x\x07.big)";
         // screenOf takes out every carriage return.
