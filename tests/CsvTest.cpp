@@ -221,6 +221,8 @@ std::vector<FieldCase> fieldCases() {
         {"caf\xc3\xa9", kUtf8, "caf\xc3\xa9", ""},
         {"caf\xc3\xa9", kBytes, "caf\\xc3\\xa9", ""},
         {"caf\xe9", kUtf8, "caf\\xe9", "636166e9"},
+        {"x\x80", kBytes, R"(x\x80)", "7880"},
+        {"\x80", kUtf8, R"(\x80)", "80"},
         {R"(=a,")", kBytes, R"("'=a,""")", ""},
         {"\tx", kUtf8, "'\\x09x", ""},
     };
