@@ -17,6 +17,9 @@ function library() {
 
 // Banks are copied out of the library this many at a time.
 const CHUNK = 1024;
+// A vantrel_bank_entry: the entry's offset and its stored name's size, two
+// 64-bit integers.
+const ENTRY_SIZE = 16;
 // The most bytes of the module's memory a chunk's names are read from at once.
 const CHUNK_NAMES = 64 * CHUNK;
 
@@ -83,9 +86,11 @@ const forgotten = new FinalizationRegistry((held) => release(held));
 function release(held) {
   const { module } = held.lib;
   if (held.chunk) module._free(held.chunk);
+  if (held.entries) module._free(held.entries);
   if (held.archive) module._vantrel_close(held.archive);
   letGoOfSource(held);
   held.chunk = 0;
+  held.entries = 0;
   held.archive = 0;
 }
 function letGoOfSource(held) {
@@ -113,7 +118,7 @@ export class Archive {
 
   constructor(token, lib, archive, user, opened) {
     if (token !== constructing) throw new TypeError('an Archive comes from open() or openHeader()');
-    this.#held = { lib, archive, user, chunk: 0, close: opened.close ?? null, source: opened.source };
+    this.#held = { lib, archive, user, chunk: 0, entries: 0, close: opened.close ?? null, source: opened.source };
     this.#name = opened.name ?? '';
     this.header = lib.header(archive);
     forgotten.register(this, this.#held, this);
@@ -167,6 +172,9 @@ export class Archive {
     const name = heap32[(base + fields.name) >>> 2] >>> 0;
     const size = heap32[(base + fields.nameSize) >>> 2] >>> 0;
     const nameBytes = module.HEAPU8.slice(name, name + size);
+    // Each 64-bit integer as its low and high 32 bits; the high ones are
+    // signed, and every value fits a Number.
+    const entry = (held.entries + at * ENTRY_SIZE) >>> 2;
     return {
       name: this.#names === null ? nameText(nameBytes)
         : this.#names.substring(name - this.#namesAt, name - this.#namesAt + size),
@@ -176,6 +184,8 @@ export class Archive {
       indexOffset: heap32[(base + fields.indexOffset) >>> 2],
       indexSize: heap32[(base + fields.indexSize) >>> 2],
       blockSize: heap32[(base + fields.blockSize) >>> 2],
+      offset: heap32[entry + 1] * 2 ** 32 + (heap32[entry] >>> 0),
+      storedNameSize: heap32[entry + 3] * 2 ** 32 + (heap32[entry + 2] >>> 0),
     };
   }
 
@@ -185,9 +195,11 @@ export class Archive {
   #copy(held, first) {
     const { module, layout } = held.lib;
     if (!held.chunk) held.chunk = module._malloc(CHUNK * layout.bank.size) >>> 0;
-    if (!held.chunk) throw failure(held.lib, layout.status.outOfMemory);
+    if (!held.entries) held.entries = module._malloc(CHUNK * ENTRY_SIZE) >>> 0;
+    if (!held.chunk || !held.entries) throw failure(held.lib, layout.status.outOfMemory);
     this.#first = first;
     this.#copied = module._vantrel_archive_banks(held.archive, first, CHUNK, held.chunk) >>> 0;
+    module._vantrel_archive_bank_entries(held.archive, first, CHUNK, held.entries);
     const fields = layout.bank;
     const heap32 = module.HEAP32;
     let low = Infinity;
@@ -221,17 +233,33 @@ export class Archive {
 
   /** The line vantrel-list --json prints for the archive, named file, with its line feed. */
   json(file = this.#name) {
+    return this.#write('json', file, (module, archive, at, size, writer, user) =>
+      module._vantrel_write_json(archive, at, size, writer, user));
+  }
+
+  /** What vantrel-list --csv prints for the archive, named file: the header row, then a row a bank. */
+  csv(file = this.#name) {
+    const { layout } = this.#held.lib;
+    return this.#write('csv', file, (module, archive, at, size, writer, user) => {
+      const status = module._vantrel_write_csv_header(writer, user);
+      return status !== layout.status.ok ? status
+        : module._vantrel_write_csv(archive, at, size, layout.forms.stored, writer, user);
+    });
+  }
+
+  // The text that write(module, archive, name, size, writer, user) writes,
+  // the file's name in the module's memory.
+  #write(call, file, write) {
     const held = this.#listed();
     const { lib } = held;
     const { module } = lib;
     const bytes = typeof file === 'string' ? encoder.encode(file) : file;
-    if (!(bytes instanceof Uint8Array)) throw new TypeError('json() takes the file\'s name as a string or as bytes');
+    if (!(bytes instanceof Uint8Array)) throw new TypeError(`${call}() takes the file's name as a string or as bytes`);
     const at = module._malloc(bytes.length + 1) >>> 0;
     if (!at) throw failure(lib, lib.layout.status.outOfMemory);
     try {
       module.HEAPU8.set(bytes, at);
-      const text = lib.written((writer, user) =>
-        module._vantrel_write_json(held.archive, at, bytes.length, writer, user));
+      const text = lib.written((writer, user) => write(module, held.archive, at, bytes.length, writer, user));
       if (text.status !== lib.layout.status.ok) throw failure(lib, text.status);
       return decoder.decode(joinPieces(text.pieces));
     } finally {
