@@ -1,6 +1,7 @@
 #include "RunProgram.h"
 
 #include <fcntl.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -44,24 +45,43 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
     return argv;
 }
 
+// The name a program started under an address-space limit has in argv[0].
+constexpr const char* fixedName = "program";
+
 [[noreturn]] void runChild(const std::string& program, const std::string& inputPath, int outFd,
                            int errFd, const RunOptions& options) {
     // Made before the limit on the address space, which this copy of the
     // parent may already pass.
-    const auto argv = argvOf(program, options.args);
+    auto argv = argvOf(program, options.args);
     const int in = options.stdinFd >= 0 ? options.stdinFd : open(inputPath.c_str(), O_RDONLY);
     if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
         dup2(errFd, STDERR_FILENO) < 0 || chdir(options.workDir.c_str()) != 0) {
         _exit(127);
     }
-    if (options.ignoreSigpipe) {
-        signal(SIGPIPE, SIG_IGN);  // an ignored signal stays ignored across exec
-    }
+    // An ignored signal stays ignored across exec, so each is set here, not
+    // left as whoever started the tests left it (nohup, a shell's background
+    // job).
+    signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    signal(SIGINT, SIG_DFL);
     if (options.addressSpaceLimit) {
+        // Where memory runs out under a limit depends on how the address
+        // space is laid out: when the heap takes the last of it, the stack
+        // cannot grow, and the kernel kills the program instead of its
+        // allocation failing. The stack's start moves with the kernel's
+        // randomisation and with the size of what exec puts on it (the
+        // environment, the program's path), so the program starts with one
+        // layout for every run and every caller: no randomisation, no
+        // environment, and named by a descriptor rather than by its path.
+        const int executable = open(program.c_str(), O_RDONLY | O_CLOEXEC);
         const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        if (executable < 0 || personality(ADDR_NO_RANDOMIZE) < 0 ||
+            setrlimit(RLIMIT_AS, &limit) != 0) {
             _exit(127);
         }
+        argv.front() = const_cast<char*>(fixedName);
+        std::array<char*, 1> noEnvironment{nullptr};
+        fexecve(executable, argv.data(), noEnvironment.data());
+        _exit(127);
     }
     execv(program.c_str(), argv.data());
     _exit(127);
@@ -158,6 +178,10 @@ TerminalProgram startOnTerminal(const std::string& program, const TerminalOption
             _exit(127);
         }
         close(terminal);
+        // As a shell starts a program on a terminal: Ctrl-C and a closed pipe
+        // end it, whatever the tests' own caller ignores.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
         if (options.raw) {
             termios mode{};
             if (tcgetattr(STDIN_FILENO, &mode) == 0) {
