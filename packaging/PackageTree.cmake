@@ -3,9 +3,9 @@
 #   - Each Debian package: its changelog, and its documents over 4 KiB
 #     compressed, as dh_compress would (a document in /usr/share/doc, other
 #     than the copyright, goes compressed); vantrel, its lintian overrides.
-#   - The Windows zip: its README.txt, the licence as LICENSE.txt and the
-#     copyright as COPYRIGHT.txt, with the CR LF line ends and the names that
-#     Windows opens in a text editor.
+#   - The Windows zip: its README.txt, the licence as LICENSE.txt and its
+#     COPYRIGHT.txt, with the CR LF line ends and the names that Windows
+#     opens in a text editor.
 # The tarball keeps the files as installed. (file(COPY), since file(INSTALL)
 # would put the files under DESTDIR once more.)
 set(file_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
@@ -35,7 +35,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 
 elseif(CPACK_GENERATOR STREQUAL "ZIP")
     set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
-    foreach(pair IN ITEMS "README.txt|README.txt" "LICENSE|LICENSE.txt" "copyright|COPYRIGHT.txt")
+    foreach(pair IN ITEMS "README.txt|README.txt" "LICENSE|LICENSE.txt" "COPYRIGHT.txt|COPYRIGHT.txt")
         string(REPLACE "|" ";" pair "${pair}")
         list(GET pair 0 from)
         list(GET pair 1 to)

@@ -1,7 +1,6 @@
 #include "RunProgram.h"
 
 #include <fcntl.h>
-#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "ArchiveBuilder.h"
@@ -45,14 +45,11 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
     return argv;
 }
 
-// The name a program started under an address-space limit has in argv[0].
-constexpr const char* fixedName = "program";
-
 [[noreturn]] void runChild(const std::string& program, const std::string& inputPath, int outFd,
                            int errFd, const RunOptions& options) {
     // Made before the limit on the address space, which this copy of the
     // parent may already pass.
-    auto argv = argvOf(program, options.args);
+    const auto argv = argvOf(program, options.args);
     const int in = options.stdinFd >= 0 ? options.stdinFd : open(inputPath.c_str(), O_RDONLY);
     if (in < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(outFd, STDOUT_FILENO) < 0 ||
         dup2(errFd, STDERR_FILENO) < 0 || chdir(options.workDir.c_str()) != 0) {
@@ -63,25 +60,14 @@ constexpr const char* fixedName = "program";
     // job).
     signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
     signal(SIGINT, SIG_DFL);
-    if (options.addressSpaceLimit) {
-        // Where memory runs out under a limit depends on how the address
-        // space is laid out: when the heap takes the last of it, the stack
-        // cannot grow, and the kernel kills the program instead of its
-        // allocation failing. The stack's start moves with the kernel's
-        // randomisation and with the size of what exec puts on it (the
-        // environment, the program's path), so the program starts with one
-        // layout for every run and every caller: no randomisation, no
-        // environment, and named by a descriptor rather than by its path.
-        const int executable = open(program.c_str(), O_RDONLY | O_CLOEXEC);
-        const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
-        if (executable < 0 || personality(ADDR_NO_RANDOMIZE) < 0 ||
-            setrlimit(RLIMIT_AS, &limit) != 0) {
-            _exit(127);
+    for (const auto& [resource, bytes] : {std::pair{RLIMIT_AS, options.addressSpaceLimit},
+                                          std::pair{RLIMIT_DATA, options.dataLimit}}) {
+        if (bytes) {
+            const rlimit limit{*bytes, *bytes};
+            if (setrlimit(resource, &limit) != 0) {
+                _exit(127);
+            }
         }
-        argv.front() = const_cast<char*>(fixedName);
-        std::array<char*, 1> noEnvironment{nullptr};
-        fexecve(executable, argv.data(), noEnvironment.data());
-        _exit(127);
     }
     execv(program.c_str(), argv.data());
     _exit(127);
