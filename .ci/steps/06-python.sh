@@ -9,6 +9,7 @@ export VANTREL_LIBRARY=$PWD/build/release/libvantrel.so.1
 case $("$venv/bin/python" -c 'import vantrel; print(vantrel.__file__)') in
     "$venv"/*) ;;
     *) echo "the virtual environment does not import its own vantrel" >&2; exit 1 ;;
+esac
 python_tests "$venv/bin/python"
 [ "$(PATH="$venv/bin:$PATH" run_python_recipe docs/python.md python-banks)" = "$(printf '%s\n' \
     'version 2, 3 banks' 'music: id 1, 12 entries' 'sound_effects: id 2, 240 entries' 'voices: id 3, 38 entries')" ]
