@@ -157,3 +157,11 @@ kib() { echo $((($1 + 512) / 1024)) | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta'; }
 says() {
     tr '\n' ' ' <"$1" | tr -s ' ' | grep -qF -- "$2" || { echo "$1 does not say: $2" >&2; return 1; }
 }
+
+# count_word N: N as the docs write a count at the start of a sentence.
+count_word() {
+    local words=(No One Two Three Four Five Six Seven Eight Nine Ten Eleven Twelve)
+    printf '%s' "${words[$1]:-$1}"
+}
+# table_row FILE START: the line of the Markdown FILE that starts with START.
+table_row() { grep -F -- "$2" "$1" | head -n 1; }

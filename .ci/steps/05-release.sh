@@ -13,3 +13,8 @@ for test in json.load(sys.stdin)["tests"]:
     if not any(p["name"] == "TIMEOUT" for p in test.get("properties", [])):
         print(test["name"])')
 [ -z "$untimed" ] || { printf 'a test without a timeout: %s\n' $untimed >&2; exit 1; }
+# docs/building.md names every label, each once.
+row=$(table_row docs/building.md '| `ctest --test-dir build/release -L cli` |')
+labels=$(ctest --test-dir build/release --print-labels | sed -n 's/^  //p' | sort)
+[ "$(grep -o '`[a-z]*` (' <<<"$row" | tr -d '`( ' | sort)" = "$labels" ] ||
+    { printf 'docs/building.md does not name the labels:\n%s\n' "$labels" >&2; exit 1; }
