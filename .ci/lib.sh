@@ -48,13 +48,13 @@ sample_listing() {
 # need_debian: Debian's packages, built by dpkg-buildpackage in two clones of
 # this checkout, in folders of different lengths and under umasks 022 and
 # 027, as docs/packaging.md says. The first clone's packages are in
-# build/debian/one/, the second's in build/debian/a-longer-folder/two/; each
-# build's log is beside them.
-debian_first=build/debian/one
-debian_second=build/debian/a-longer-folder/two
+# build/ci-debian/one/, the second's in build/ci-debian/a-longer-folder/two/;
+# each build's log is beside them.
+debian_first=build/ci-debian/one
+debian_second=build/ci-debian/a-longer-folder/two
 need_debian() {
     [ -e build/.ci/debian ] && return 0
-    rm -rf build/debian
+    rm -rf build/ci-debian
     mkdir -p "$debian_first" "$debian_second"
     git clone -q "$PWD" "$debian_first/vantrel"
     git clone -q "$PWD" "$debian_second/vantrel"
