@@ -165,3 +165,14 @@ count_word() {
 }
 # table_row FILE START: the line of the Markdown FILE that starts with START.
 table_row() { grep -F -- "$2" "$1" | head -n 1; }
+
+# all_timed BUILD: every test of the build tree BUILD has a timeout of its own.
+all_timed() {
+    local untimed
+    untimed=$(ctest --test-dir "$1" --show-only=json-v1 | python3 -c '
+import json, sys
+for test in json.load(sys.stdin)["tests"]:
+    if not any(p["name"] == "TIMEOUT" for p in test.get("properties", [])):
+        print(test["name"])')
+    [ -z "$untimed" ] || { printf '%s: a test without a timeout: %s\n' "$1" $untimed >&2; return 1; }
+}

@@ -6,13 +6,8 @@ rm -f build/.ci/release
 run_recipe README.md tests
 touch build/.ci/release
 grep -q wine-check <<<"$(ctest --test-dir build/release -N -L wine)"
-# Every test of every build that has tests has a timeout of its own.
-untimed=$(ctest --test-dir build/release --show-only=json-v1 | python3 -c '
-import json, sys
-for test in json.load(sys.stdin)["tests"]:
-    if not any(p["name"] == "TIMEOUT" for p in test.get("properties", [])):
-        print(test["name"])')
-[ -z "$untimed" ] || { printf 'a test without a timeout: %s\n' $untimed >&2; exit 1; }
+# Every test has a timeout of its own.
+all_timed build/release
 # docs/building.md names every label, each once.
 row=$(table_row docs/building.md '| `ctest --test-dir build/release -L cli` |')
 labels=$(ctest --test-dir build/release --print-labels | sed -n 's/^  //p' | sort)

@@ -8,3 +8,4 @@ tarball=$(ls build/web/npm/vantrel-*.tgz)
 unpacked=$(tar tvzf "$tarball" | awk '{ bytes += $3 } END { print bytes }')
 module=$(tar tvzf "$tarball" | awk '$6 == "package/vantrel-module.js" { print $3 }')
 says docs/npm.md "The tarball is $(kib "$(stat -c %s "$tarball")") KiB, $(kib "$unpacked") KiB unpacked: \`vantrel-module.js\`, which holds the WebAssembly as base64, is $(kib "$module") KiB of it."
+all_timed build/web

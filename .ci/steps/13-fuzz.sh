@@ -32,3 +32,4 @@ status=0
 wait "$raw" || status=1
 wait "$plans" || status=1
 [ "$status" -eq 0 ]
+all_timed build/fuzz
