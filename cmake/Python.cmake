@@ -6,9 +6,8 @@ if(NOT vantrel_python_init MATCHES "\n__version__ = \"${PROJECT_VERSION}\"\n")
 endif()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/python/vantrel/__init__.py)
 
-# python3-vantrel, the Debian package of the binding (see
-# packaging/Packaging.cmake): the package where Debian's Python 3 finds it,
-# with its guide. Only a packaging run installs it (component `python`): a
+# python3-vantrel, the Debian package of the binding (see debian/): the
+# package where Debian's Python 3 finds it, with its guide. Only a packaging run installs it (component `python`): a
 # plain cmake --install leaves it out, since a prefix's Python finds its
 # packages elsewhere (pip install ./python puts it there).
 if(NOT WIN32)
@@ -16,6 +15,6 @@ if(NOT WIN32)
         CACHE STRING "Where the python component installs the package vantrel, under the prefix")
     install(DIRECTORY python/vantrel DESTINATION ${VANTREL_PYTHON_PACKAGE_DIR} COMPONENT python
             EXCLUDE_FROM_ALL FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
-    install(FILES packaging/copyright docs/python.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-vantrel
+    install(FILES docs/python.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/python3-vantrel
             COMPONENT python EXCLUDE_FROM_ALL)
 endif()

@@ -18,8 +18,3 @@ if(CPACK_VANTREL_MANUAL_DATE AND NOT vantrel_day STREQUAL CPACK_VANTREL_MANUAL_D
     message(FATAL_ERROR "The manual page is dated ${CPACK_VANTREL_MANUAL_DATE}, the packages' files "
                         "${vantrel_day}: configure again (with the same SOURCE_DATE_EPOCH) before packaging")
 endif()
-# The tarball holds every part but the Python binding, whose place is a
-# Debian one (/usr/lib/python3/dist-packages); pip installs it elsewhere.
-if(CPACK_GENERATOR STREQUAL "TGZ")
-    list(REMOVE_ITEM CPACK_COMPONENTS_ALL python)
-endif()

@@ -1,24 +1,33 @@
 # Gathers the downloads of a release into one directory with their
-# SHA256SUMS, once both package workflows have run:
+# SHA256SUMS, once both package workflows and Debian's build have run:
 #   cmake --workflow --preset package
 #   cmake --workflow --preset windows
-#   cmake -P packaging/Dist.cmake
-# from the top of the source tree. build/dist/ then holds the Debian packages
-# (vantrel, libvantrel1, libvantrel-dev and python3-vantrel), the binary
-# tarball, the source archive, the Windows zip, the npm package and
-# SHA256SUMS, which
+#   rm -rf build/debian && git clone -q . build/debian/vantrel &&
+#       (cd build/debian/vantrel && dpkg-buildpackage -us -uc -b)
+#   cmake -DDEBIAN=build/debian -P packaging/Dist.cmake
+# from the top of the source tree. DEBIAN names the folder that
+# dpkg-buildpackage left the .deb files in (the one above the tree it built).
+# build/dist/ then holds every binary package that debian/ makes (their debug
+# symbols, the -dbgsym packages, are not downloads), the binary tarball, the
+# source archive, the Windows zip, the npm package and SHA256SUMS, which
 # `sha256sum -c SHA256SUMS` checks there. -DDIST=DIR writes elsewhere.
 if(NOT DIST)
     set(DIST build/dist)
 endif()
+if(NOT DEBIAN)
+    message(FATAL_ERROR "Name the folder of Debian's packages: -DDEBIAN=DIR (see the top of this file)")
+endif()
 # Each download: the directory it is made in, a pattern its name matches, and
-# what makes it.
+# what makes it. The Debian packages are those debian/control names.
+set(wanted "")
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../debian/control packages REGEX "^Package: ")
+foreach(package IN LISTS packages)
+    string(REGEX REPLACE "^Package: *" "" package "${package}")
+    string(REPLACE "+" "\\+" name "${package}")
+    list(APPEND wanted "${DEBIAN}|^${name}_[^_]+_[a-z0-9]+\\.deb$|${package}: dpkg-buildpackage -us -uc -b")
+endforeach()
 set(package_dir build/package/packages)
-set(wanted
-    "${package_dir}|^vantrel_.*_amd64\\.deb$|the programs' Debian package: cmake --workflow --preset package"
-    "${package_dir}|^libvantrel[0-9]+_.*_amd64\\.deb$|the library's Debian package: cmake --workflow --preset package"
-    "${package_dir}|^libvantrel-dev_.*_amd64\\.deb$|the library's development package: cmake --workflow --preset package"
-    "${package_dir}|^python3-vantrel_.*_all\\.deb$|the Python binding's Debian package: cmake --workflow --preset package"
+list(APPEND wanted
     "${package_dir}|-Linux\\.tar\\.gz$|the binary tarball: cmake --workflow --preset package"
     "${package_dir}|^vantrel-[0-9.]+\\.tar\\.gz$|the source archive: cmake --workflow --preset package, in a git checkout"
     "build/windows/packages|-win64\\.zip$|the Windows zip: cmake --workflow --preset windows"
@@ -30,7 +39,8 @@ foreach(item IN LISTS wanted)
     list(GET item 0 dir)
     list(GET item 1 pattern)
     list(GET item 2 what)
-    file(GLOB candidates RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${dir}/*)
+    get_filename_component(dir "${dir}" ABSOLUTE)
+    file(GLOB candidates RELATIVE ${dir} ${dir}/*)
     list(FILTER candidates INCLUDE REGEX "${pattern}")
     list(LENGTH candidates count)
     if(NOT count EQUAL 1)

@@ -1,18 +1,10 @@
 # Run by cpack after it has made the packages: makes each one the same, byte
 # for byte, on any file system, at any path and under any umask. cpack
-# already dates every file at SOURCE_DATE_EPOCH (CPackProject.cmake sets it)
-# and writes the Debian package's entries in order; what is left:
+# already dates every file at SOURCE_DATE_EPOCH (CPackProject.cmake sets it);
+# what is left:
 #   - the modes: cpack packs the files and the directories it makes with the
 #     modes the builder's umask gave them. Every directory becomes 0755, and
 #     every file 0755 when anyone may run it and 0644 otherwise;
-#   - the .deb's Installed-Size: cpack adds up the sizes of the directories
-#     too, which differ from one file system to another (4096 bytes each on
-#     ext4, a few dozen on tmpfs). It is counted again from the files, as
-#     dpkg-gencontrol counts it: each file's size in KiB, rounded up (a
-#     link's is the length of what it names), and 1 for each directory. The
-#     programs' control file also gets the Built-Using field
-#     (CPACK_VANTREL_BUILT_USING), which cpack cannot write, and the
-#     library's the ldconfig trigger in place of cpack's scripts;
 #   - the .tar.gz and the .zip: cpack writes their entries in the order the
 #     file system lists them. They are written again with the entries sorted,
 #     owned by root, dated at SOURCE_DATE_EPOCH, and with no other time or
@@ -68,48 +60,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(CHMOD "${work}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                                      WORLD_EXECUTE)
 
-    if(package MATCHES "\\.deb$")
-        require(dpkg-deb)
-        run(dpkg-deb --raw-extract "${package}" "${work}")
-        sorted_entries("${work}" entries)
-        set(kib 0)
-        foreach(entry IN LISTS entries)
-            if(entry MATCHES "^DEBIAN(/|$)")
-                continue()
-            endif()
-            if(IS_SYMLINK "${work}/${entry}")
-                # A link takes the size of what it names.
-                file(READ_SYMLINK "${work}/${entry}" target)
-                string(LENGTH "${target}" bytes)
-                math(EXPR kib "${kib} + (${bytes} + 1023) / 1024")
-            elseif(IS_DIRECTORY "${work}/${entry}")
-                math(EXPR kib "${kib} + 1")
-            else()
-                file(SIZE "${work}/${entry}" bytes)
-                math(EXPR kib "${kib} + (${bytes} + 1023) / 1024")
-            endif()
-        endforeach()
-        file(READ "${work}/DEBIAN/control" control)
-        string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${kib}\n" control "${control}")
-        # The library's package updates the loader's cache through libc's
-        # trigger, as dh_makeshlibs has it, not by scripts that run ldconfig.
-        if(EXISTS "${work}/DEBIAN/shlibs")
-            file(REMOVE "${work}/DEBIAN/postinst" "${work}/DEBIAN/postrm")
-            file(WRITE "${work}/DEBIAN/triggers" "activate-noawait ldconfig\n")
-        endif()
-        # Only the programs are linked statically.
-        if(CPACK_VANTREL_BUILT_USING AND IS_DIRECTORY "${work}/usr/bin")
-            # In cpack's order, by name.
-            string(REGEX REPLACE "\nDescription: " "\nBuilt-Using: ${CPACK_VANTREL_BUILT_USING}\nDescription: "
-                   control "${control}")
-        endif()
-        file(WRITE "${work}/DEBIAN/control" "${control}")
-        normalize_modes("${work}")
-        # dpkg-deb dates the container's members at SOURCE_DATE_EPOCH and
-        # writes the entries sorted.
-        run(dpkg-deb --root-owner-group -Zgzip -z9 --build "${work}" "${package}")
-
-    elseif(package MATCHES "\\.tar\\.gz$")
+    if(package MATCHES "\\.tar\\.gz$")
         require(tar)
         require(gzip)
         run(${tar_PROGRAM} -xpzf "${package}" -C "${work}")

@@ -825,8 +825,14 @@ TEST(List, ParallelRunsIntoOnePipeNeverMixLines) {
 // listed; running out before any FILE ends the run with one message.
 TEST(List, MemoryThatRunsOutLeavesWholeLines) {
 #ifdef VANTREL_UNDER_ASAN
-    GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space limit";
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit a memory limit";
 #else
+    // The limits swept: on the heap and the program's other writable memory,
+    // not on its address space, whose last pages the stack may need, so that
+    // memory that runs out always makes an allocation fail.
+    constexpr std::uint64_t kLeastLimit = std::uint64_t{64} << 10;
+    constexpr std::uint64_t kMostLimit = std::uint64_t{8} << 20;
+    constexpr std::uint64_t kLimitStep = std::uint64_t{16} << 10;
     const Files files;
     // A FILE whose name is long (its message stays within a pipe's 64 KiB),
     // and, for the arguments to run out, tens of thousands of options.
@@ -838,12 +844,12 @@ TEST(List, MemoryThatRunsOutLeavesWholeLines) {
         bool startedOnce = false;
         bool endedEarly = false;
         bool listedAll = false;
-        for (std::uint64_t limit = std::uint64_t{1} << 20;
-             limit < (std::uint64_t{8} << 20) && !listedAll; limit += std::uint64_t{16} << 10) {
+        for (std::uint64_t limit = kLeastLimit; limit < kMostLimit && !listedAll;
+             limit += kLimitStep) {
             fixture::RunOptions options;
             options.workDir = files.dir.path;
             options.args = args;
-            options.addressSpaceLimit = limit;
+            options.dataLimit = limit;
             const auto run = fixture::runProgram(VANTREL_LIST_EXE, "", options);
             // Below some limit the program cannot even be started, or the C
             // library set itself up: the process dies, or ends with a
@@ -897,12 +903,11 @@ TEST(List, MemoryThatRunsOutLeavesWholeLines) {
     const std::string whole = list(files, {"many.big"}).out;
     bool ranOutListing = false;  // for the FILE, not before it
     bool listed = false;
-    for (std::uint64_t limit = std::uint64_t{1} << 20; limit < (std::uint64_t{8} << 20) && !listed;
-         limit += std::uint64_t{16} << 10) {
+    for (std::uint64_t limit = kLeastLimit; limit < kMostLimit && !listed; limit += kLimitStep) {
         fixture::RunOptions options;
         options.workDir = files.dir.path;
         options.args = {"many.big"};
-        options.addressSpaceLimit = limit;
+        options.dataLimit = limit;
         options.stdoutPath = files.dir.path + "/listed.txt";
         auto run = fixture::runProgram(VANTREL_LIST_EXE, "", options);
         run.out = fixture::readFile(*options.stdoutPath);

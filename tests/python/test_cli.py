@@ -83,6 +83,12 @@ def ignore_sigint() -> None:
     signal.signal(signal.SIGINT, signal.SIG_IGN)
 
 
+def default_sigint() -> None:
+    # As a shell starts a program in the foreground, whatever the tests' own
+    # caller ignores (nohup, a job started with &).
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+
 def block_sigpipe() -> None:
     signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGPIPE})
 
@@ -368,7 +374,7 @@ class SameAsVantrelList(unittest.TestCase):
         # the program waits for the table, its header shown.
         listing = vantrel_list("a.big", cwd=work).out
         header = b"".join(listing.splitlines(keepends=True)[:2])
-        for setup in (None, ignore_sigint):
+        for setup in (default_sigint, ignore_sigint):
             runs = []
             for command in BOTH:
                 process = subprocess.Popen(
@@ -389,7 +395,7 @@ class SameAsVantrelList(unittest.TestCase):
                 process.stdout.close()
                 runs.append((process.wait(), seen))
             self.assertEqual(runs[1], runs[0])
-            self.assertEqual(runs[0], (0, listing) if setup else (-signal.SIGINT, header))
+            self.assertEqual(runs[0], (0, listing) if setup is ignore_sigint else (-signal.SIGINT, header))
 
     def test_parallel_runs_into_one_pipe_never_mix_lines(self) -> None:
         # Four runs writing one pipe at once, as xargs -P runs them, each

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "ArchiveBuilder.h"
@@ -54,13 +55,18 @@ std::vector<char*> argvOf(const std::string& program, const std::vector<std::str
         dup2(errFd, STDERR_FILENO) < 0 || chdir(options.workDir.c_str()) != 0) {
         _exit(127);
     }
-    if (options.ignoreSigpipe) {
-        signal(SIGPIPE, SIG_IGN);  // an ignored signal stays ignored across exec
-    }
-    if (options.addressSpaceLimit) {
-        const rlimit limit{*options.addressSpaceLimit, *options.addressSpaceLimit};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) {
-            _exit(127);
+    // An ignored signal stays ignored across exec, so each is set here, not
+    // left as whoever started the tests left it (nohup, a shell's background
+    // job).
+    signal(SIGPIPE, options.ignoreSigpipe ? SIG_IGN : SIG_DFL);
+    signal(SIGINT, SIG_DFL);
+    for (const auto& [resource, bytes] : {std::pair{RLIMIT_AS, options.addressSpaceLimit},
+                                          std::pair{RLIMIT_DATA, options.dataLimit}}) {
+        if (bytes) {
+            const rlimit limit{*bytes, *bytes};
+            if (setrlimit(resource, &limit) != 0) {
+                _exit(127);
+            }
         }
     }
     execv(program.c_str(), argv.data());
@@ -180,6 +186,10 @@ TerminalProgram startOnTerminal(const std::string& program, const TerminalOption
             _exit(127);
         }
         close(terminal);
+        // As a shell starts a program on a terminal: Ctrl-C and a closed pipe
+        // end it, whatever the tests' own caller ignores.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGPIPE, SIG_DFL);
         if (options.raw) {
             termios mode{};
             if (tcgetattr(STDIN_FILENO, &mode) == 0) {

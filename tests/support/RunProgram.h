@@ -24,7 +24,12 @@ struct RunOptions {
     std::vector<std::string> args;  // after the program's own name
     std::string workDir = ".";
     std::optional<std::uint64_t> addressSpaceLimit;  // bytes, applied to the child
-    std::optional<std::string> stdoutPath;           // write stdout here instead of capturing
+    // Bytes of heap and other private writable memory, applied to the child.
+    // Unlike the address space, it leaves out the stack: memory that runs
+    // out under it makes an allocation fail, never the stack's growth,
+    // wherever the kernel happened to put the stack.
+    std::optional<std::uint64_t> dataLimit;
+    std::optional<std::string> stdoutPath;  // write stdout here instead of capturing
     int stdinFd = -1;            // read standard input from this descriptor instead of `input`
     int stdoutFd = -1;           // write standard output to this descriptor instead of capturing
     bool ignoreSigpipe = false;  // the program starts with SIGPIPE ignored, as a shell may leave it
