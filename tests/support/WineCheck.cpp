@@ -57,6 +57,24 @@ struct Programs {
     std::string listExe;  // vantrel-list.exe
 };
 
+// Runs a Windows program under Wine. Under a heavy load Wine itself now and
+// then fails to start the program: it ends at once with status 1 and not a
+// byte on either stream, which neither program ever does (vantrel.exe
+// always prompts, and vantrel-list.exe says each failure on standard
+// error). Such a run is tried again, twice at most, so that the verdict is
+// the program's; a program that really ends so fails every try.
+fixture::RunResult runOnWine(const Programs& programs, const std::string& typed,
+                             const fixture::RunOptions& options) {
+    fixture::RunResult run;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        run = fixture::runProgram(programs.wine, typed, options);
+        if (run.status == 0 || !run.out.empty() || !run.err.empty()) {
+            break;
+        }
+    }
+    return run;
+}
+
 // How one case went: its line says "ok" or "FAIL", then the note; the
 // detail follows a failure.
 struct Verdict {
@@ -237,7 +255,7 @@ Verdict typedAlike(const Programs& programs, const std::string& dir, const Typed
     options.workDir = dir;
     const auto native = fixture::runProgram(VANTREL_EXE, c.typed, options);
     options.args = {programs.exe};
-    const auto windows = fixture::runProgram(programs.wine, c.typedOnWindows, options);
+    const auto windows = runOnWine(programs, c.typedOnWindows, options);
     const std::string expected = windowsText(c.outOnWindows.value_or(native.out), c.storedNames);
     Verdict verdict;
     verdict.ok = windows.status == native.status && windows.out == expected;
@@ -776,7 +794,7 @@ Verdict listAlike(const Programs& programs, const ListCase& c) {
     const auto native = fixture::runProgram(VANTREL_LIST_EXE, "", options);
     options.args = {programs.listExe};
     options.args.insert(options.args.end(), c.args.begin(), c.args.end());
-    const auto windows = fixture::runProgram(programs.wine, "", options);
+    const auto windows = runOnWine(programs, "", options);
     const bool exact = c.args.front() == "--json" || c.args.front() == "--csv";
     std::string out = exact ? native.out : windowsText(native.out, c.storedNames);
     std::string err = withCrLf(native.err);
