@@ -8,7 +8,6 @@ and VANTREL_LIBRARY (when set) the library the binding loads.
 """
 
 import os
-import re
 import shutil
 import struct
 import subprocess
@@ -110,24 +109,3 @@ def vantrel_list(*arguments: Union[str, bytes], stdin=b"", **options) -> Run:
 
 
 PYTHON_PROGRAM = [sys.executable, "-m", "vantrel"]
-
-
-def python_program_name() -> bytes:
-    """The name python3 -m vantrel gives itself on standard error."""
-    interpreter = os.path.splitext(os.path.basename(sys.executable))[0]
-    return ("%s -m vantrel" % interpreter).encode()
-
-
-def python_vantrel(*arguments: Union[str, bytes], stdin=b"", **options) -> Run:
-    return run([*PYTHON_PROGRAM, *arguments], stdin, **options)
-
-
-def as_python_says(listed: bytes) -> bytes:
-    """What vantrel-list wrote, in python3 -m vantrel's own name: where a
-    line begins with the program's name, in the usage line and in the hint
-    after a wrong command line."""
-    return re.sub(
-        rb"(?m)^(Usage: |Try ')?vantrel-list",
-        lambda m: (m.group(1) or b"") + python_program_name(),
-        listed,
-    )
