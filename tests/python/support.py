@@ -1,5 +1,5 @@
 """What the Python binding's tests share: the programs and the corpus they
-are given, an archive builder, and runs of vantrel-list to compare with.
+are given, the archive builder, and runs of vantrel-list to compare with.
 
 The environment names the real programs (ctest sets these):
   VANTREL_LIST    vantrel-list, the lister every answer is compared with
@@ -9,12 +9,11 @@ and VANTREL_LIBRARY (when set) the library the binding loads.
 
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
-from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Dict, List, Union
 
 VANTREL_LIST = os.environ.get("VANTREL_LIST", "")
 VANTREL_CORPUS = os.environ.get("VANTREL_CORPUS", "")
@@ -22,34 +21,12 @@ VANTREL_CORPUS = os.environ.get("VANTREL_CORPUS", "")
 if not VANTREL_LIST or not VANTREL_CORPUS:
     raise unittest.SkipTest("VANTREL_LIST and VANTREL_CORPUS name the programs to compare with")
 
-BankPlan = Tuple[bytes, int, int, int, int, int]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
+from archives import ArchiveSpec, BankSpec, archive, build_archive, sample_spec  # noqa: E402,F401
 
-def archive(
-    banks: Sequence[BankPlan] = (),
-    version: int = 1,
-    unknown: int = 0,
-    gap: bytes = b"",
-    address: Optional[int] = None,
-    count: Optional[int] = None,
-    signature: bytes = b"BIGB",
-) -> bytes:
-    """An archive's bytes: the header, gap, then the bank table, each bank
-    (name, id, entries, index_offset, index_size, block_size) stored as its
-    name, a terminator, one skipped byte and five 32-bit fields."""
-    at = 16 + len(gap) if address is None else address
-    table = [struct.pack("<i", len(banks) if count is None else count)]
-    for name, *fields in banks:
-        table.append(name + b"\0\0" + struct.pack("<5i", *fields))
-    return signature + struct.pack("<3i", version, at, unknown) + gap + b"".join(table)
-
-
-SAMPLE_BANKS = [
-    (b"music", 1, 12, 128, 96, 2048),
-    (b"sound_effects", 2, 240, 224, 1920, 4096),
-    (b"voices", 3, 38, 2144, 304, 1024),
-]
-SAMPLE = archive(SAMPLE_BANKS, version=2, unknown=7)
+SAMPLE_BANKS = [tuple(bank[:6]) for bank in sample_spec().banks]
+SAMPLE = build_archive(sample_spec())
 
 
 class Corpus:

@@ -161,8 +161,8 @@ class Sources(unittest.TestCase):
         many = [(b"bank%05d" % n, n, n + 1, n + 2, n + 3, n + 4) for n in range(5000)]
         archives = [
             ("sample", SAMPLE),
-            ("5000 banks after a gap", archive(many, gap=b"\xaa" * 70000)),
-            ("table inside the header", archive(address=12) + b"\0" * 8),
+            ("5000 banks after a gap", archive(many, gap=70000, gap_byte=b"\xaa")),
+            ("table inside the header", archive(bnk_addr=12) + b"\0" * 8),
         ]
         for name, data in archives:
             for label, make in kinds:
@@ -301,7 +301,7 @@ class Errors(unittest.TestCase):
 
     def test_what_a_file_object_raises(self) -> None:
         # The table stands past the library's first read.
-        data = archive(SAMPLE_BANKS, gap=b"\xaa" * 70000)
+        data = archive(SAMPLE_BANKS, gap=70000, gap_byte=b"\xaa")
         table_at = 70016
         with self.assertRaises(vantrel.VantrelError) as caught:
             vantrel.open(FailingFile(data, table_at, OSError(5, "Input/output error")))
