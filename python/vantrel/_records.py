@@ -4,6 +4,7 @@ raises: the C API's records, codes and messages, as Python values."""
 from __future__ import annotations
 
 import enum
+import os
 from dataclasses import dataclass
 
 TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
@@ -11,7 +12,7 @@ TYPE_CHECKING = False  # true for type checkers only: typing is not imported at 
 from . import _library
 
 if TYPE_CHECKING:
-    from typing import Optional, Tuple
+    from typing import Optional, Tuple, Union
 
 
 @dataclass(frozen=True)
@@ -75,30 +76,56 @@ class Status(str, enum.Enum):
 
 class VantrelError(Exception):
     """A failure of the reader: its code, the console's message (which is
-    also str(error)) and, when the bank table failed after the header was
-    read, the header."""
+    also str(error)), the header when the bank table failed after it was
+    read, and, as OSError has them, the system's reason (errno, and
+    strerror, its text as the console prints it) and the file's name (the
+    path that was opened), each None where there is none."""
 
     code: Status
     message: str
     header: Optional[Header]
+    errno: Optional[int]
+    strerror: Optional[str]
+    filename: Optional[Union[str, bytes]]
 
-    def __init__(self, code: Status, message: str, header: Optional[Header] = None) -> None:
+    def __init__(
+        self,
+        code: Status,
+        message: str,
+        header: Optional[Header] = None,
+        errno: Optional[int] = None,
+        filename: Optional[Union[str, bytes]] = None,
+    ) -> None:
         super().__init__(message)
         self.code = Status(code)
         self.message = message
         self.header = header
+        self.errno = errno or None
+        self.strerror = os.strerror(errno) if errno else None
+        self.filename = filename
 
     def __str__(self) -> str:
         return self.message
 
-    def __reduce__(self) -> Tuple[type, Tuple[Status, str, Optional[Header]]]:
-        return (type(self), (self.code, self.message, self.header))
+    def __reduce__(self) -> Tuple[type, Tuple[object, ...]]:
+        return (type(self), (self.code, self.message, self.header, self.errno, self.filename))
 
 
-def error_for(status: int, header: Optional[Header] = None) -> VantrelError:
-    """The error for a status the library returned."""
+def error_for(
+    status: int,
+    header: Optional[Header] = None,
+    errno: Optional[int] = None,
+    filename: Optional[Union[str, bytes]] = None,
+) -> VantrelError:
+    """The error for a status the library returned, with the system's
+    reason for it (0 or None for none) and the name of the file it
+    concerns."""
     return VantrelError(
-        Status(_library.status_name(status)), _library.status_message(status), header
+        Status(_library.status_name(status)),
+        _library.status_message(status),
+        header,
+        errno,
+        filename,
     )
 
 

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import traceback
 import unittest
 
 from support import SAMPLE, SAMPLE_BANKS, Corpus, archive, vantrel_list
@@ -79,6 +80,16 @@ class ReadOnly:
 
     def read(self, size: int = -1) -> bytes:
         return self.stream.read(min(size, 3))
+
+
+class IntoOnly:
+    """A file object with readinto() alone: no read, no seek."""
+
+    def __init__(self, data: bytes) -> None:
+        self.stream = io.BytesIO(data)
+
+    def readinto(self, buffer) -> int:
+        return self.stream.readinto(memoryview(buffer)[:3])
 
 
 def pipe_reader(data: bytes, buffering: int = -1):
@@ -155,6 +166,7 @@ class Sources(unittest.TestCase):
             ("pipe handing out 1 byte a read", lambda _, data: Trickle(data, 1)),
             ("pipe handing out 5 bytes a read", lambda _, data: Trickle(data, 5)),
             ("file object with read() alone", lambda _, data: ReadOnly(data)),
+            ("file object with readinto() alone", lambda _, data: IntoOnly(data)),
         ]
         # The sample; a table far past the header and longer than a read of
         # the library's; a table that starts inside the header.
@@ -173,9 +185,16 @@ class Sources(unittest.TestCase):
         with open(path, "r", encoding="latin-1") as text:
             with self.assertRaises(TypeError):
                 vantrel.open(text)
-        for wrong in (None, 17, ["sample.big"]):
-            with self.subTest(wrong=wrong), self.assertRaises(TypeError):
+
+        class SeeksOnly:
+            def seek(self, offset: int, whence: int = 0) -> int:
+                return 0
+
+        # Each named in the error, by its type.
+        for wrong in (None, 17, ["sample.big"], SeeksOnly()):
+            with self.subTest(wrong=wrong), self.assertRaises(TypeError) as caught:
                 vantrel.open(wrong)
+            self.assertIn("not %s" % type(wrong).__name__, str(caught.exception))
 
     def test_a_name_that_no_file_can_have_is_not_cut(self) -> None:
         # "sample.big\0.txt" must not open sample.big.
@@ -239,6 +258,9 @@ class Errors(unittest.TestCase):
                 # standard error, and its code and message those of its
                 # error object.
                 because = "" if reason is None else " (%s)" % reason
+                # The system's reason as the console prints it, and the path.
+                self.assertEqual((error.strerror, error.filename), (reason, path))
+                self.assertEqual(error.errno and os.strerror(error.errno), reason)
                 self.assertEqual(console.err, ("vantrel-list: %s: %s%s\n" % (path, error.message, because)).encode())
                 self.assertEqual(str(error), error.message)
                 self.assertEqual(
@@ -261,7 +283,27 @@ class Errors(unittest.TestCase):
                     self.assertIsNone(error.header)
                     self.assertEqual(console.out, b"")
                     self.assertNotIn("signature", listed)
-                self.assertEqual(pickle.loads(pickle.dumps(error)).header, error.header)
+                again = pickle.loads(pickle.dumps(error))
+                self.assertEqual(
+                    (again.code, again.header, again.errno, again.strerror, again.filename),
+                    (error.code, error.header, error.errno, error.strerror, error.filename),
+                )
+        # From bytes there is no file and no system's reason.
+        with self.assertRaises(vantrel.VantrelError) as caught:
+            vantrel.open(b"BIGB")
+        self.assertEqual(
+            (caught.exception.errno, caught.exception.strerror, caught.exception.filename), (None, None, None)
+        )
+
+    def test_the_public_classes_are_vantrels(self) -> None:
+        for public in (vantrel.Archive, vantrel.Bank, vantrel.Banks, vantrel.Header, vantrel.Status, vantrel.VantrelError):
+            self.assertEqual(public.__module__, "vantrel")
+        with self.assertRaises(vantrel.VantrelError) as caught:
+            vantrel.open(b"BIGC" + bytes(12))
+        self.assertEqual(
+            traceback.format_exception_only(type(caught.exception), caught.exception),
+            ["vantrel.VantrelError: Error: Wrong File Type!\n"],
+        )
 
     def test_out_of_memory_in_a_limited_address_space(self) -> None:
         # 2,000,000 empty names: an undamaged table that needs some 90 MB
@@ -309,6 +351,11 @@ class Errors(unittest.TestCase):
         self.assertEqual(caught.exception.message, "IO Error")
         self.assertEqual(caught.exception.header, vantrel.Header(b"BIGB", 1, table_at, 0))
         self.assertIsInstance(caught.exception.__cause__, OSError)
+        # The errno of what the file object raised; a file object has no path.
+        self.assertEqual(
+            (caught.exception.errno, caught.exception.strerror, caught.exception.filename),
+            (5, os.strerror(5), None),
+        )
         with self.assertRaises(vantrel.VantrelError) as caught:
             vantrel.open(FailingFile(data, 0, OSError(5, "Input/output error")))
         self.assertIs(caught.exception.code, vantrel.Status.IO)
