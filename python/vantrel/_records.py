@@ -5,58 +5,52 @@ from __future__ import annotations
 
 import enum
 import os
-from dataclasses import dataclass
+from collections import namedtuple
 
 TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 from . import _library
 
 if TYPE_CHECKING:
-    from typing import Optional, Tuple, Union
+    from typing import NamedTuple, Optional, Tuple, Union
 
-
-@dataclass(frozen=True)
-class Header:
-    """The archive's 16-byte header, every integer as stored (32-bit
-    signed)."""
-
-    signature: bytes
-    version: int
-    bank_address: int
-    unknown: int
-
-
-# The fields of a Bank, in order: a bank is made from these by the table
-# reader without calling __init__ (see _table.py), so they stand in slots.
+# The fields of the records, in order. Records are named tuples: the
+# cheapest record Python makes, a million of them at a time (see _table.py).
+HEADER_FIELDS = ("signature", "version", "bank_address", "unknown")
 BANK_FIELDS = ("name", "name_bytes", "id", "entries", "index_offset", "index_size", "block_size")
 
+_HEADER_DOC = """The archive's 16-byte header, every integer as stored (32-bit
+signed): Header(signature, version, bank_address, unknown)."""
 
-@dataclass(frozen=True)
-class Bank:
-    """One bank of the table, in table order.
+_BANK_DOC = """One bank of the table, in table order: Bank(name, name_bytes, id,
+entries, index_offset, index_size, block_size).
 
-    name_bytes is the kept name (at most 50 bytes) exactly as stored; name is
-    those bytes as UTF-8, each byte that is not part of a valid UTF-8
-    sequence as U+FFFD, as vantrel-list --json writes it.
-    """
+name_bytes is the kept name (at most 50 bytes) exactly as stored; name is
+those bytes as UTF-8, each byte that is not part of a valid UTF-8 sequence
+as U+FFFD, as vantrel-list --json writes it."""
 
-    __slots__ = BANK_FIELDS
+if TYPE_CHECKING:
 
-    name: str
-    name_bytes: bytes
-    id: int
-    entries: int
-    index_offset: int
-    index_size: int
-    block_size: int
+    class Header(NamedTuple):
+        signature: bytes
+        version: int
+        bank_address: int
+        unknown: int
 
-    # Frozen dataclasses with slots pickle through their fields.
-    def __getstate__(self) -> Tuple[object, ...]:
-        return tuple(getattr(self, field) for field in BANK_FIELDS)
+    class Bank(NamedTuple):
+        name: str
+        name_bytes: bytes
+        id: int
+        entries: int
+        index_offset: int
+        index_size: int
+        block_size: int
 
-    def __setstate__(self, state: Tuple[object, ...]) -> None:
-        for field, value in zip(BANK_FIELDS, state):
-            object.__setattr__(self, field, value)
+else:
+    Header = namedtuple("Header", HEADER_FIELDS, module="vantrel")
+    Header.__doc__ = _HEADER_DOC
+    Bank = namedtuple("Bank", BANK_FIELDS, module="vantrel")
+    Bank.__doc__ = _BANK_DOC
 
 
 class Status(str, enum.Enum):

@@ -1,7 +1,7 @@
 """The binding's API: every kind of source, every error code, the records
 against the console's report, and the records after close()."""
 
-import dataclasses
+import array
 import io
 import json
 import mmap
@@ -441,7 +441,7 @@ class Table(unittest.TestCase):
 
     many = [(b"bank%05d" % n, n, -n, n * 3, 7, 9) for n in range(10000)]
 
-    def test_a_sequence_of_frozen_dataclasses(self) -> None:
+    def test_a_sequence_of_named_tuples(self) -> None:
         with vantrel.open(archive(self.many)) as opened:
             banks = opened.banks
             self.assertEqual(len(banks), 10000)
@@ -463,12 +463,28 @@ class Table(unittest.TestCase):
         self.assertEqual(
             bank, vantrel.Bank("bank00001", b"bank00001", 1, -1, 3, 7, 9)
         )
-        self.assertTrue(dataclasses.is_dataclass(bank))
-        with self.assertRaises(dataclasses.FrozenInstanceError):
+        self.assertEqual(bank._fields, ("name", "name_bytes", "id", "entries", "index_offset", "index_size", "block_size"))
+        with self.assertRaises(AttributeError):
             bank.entries = 5
-        self.assertEqual(dataclasses.replace(bank, id=2).id, 2)
+        self.assertEqual(bank._replace(id=2).id, 2)
         self.assertEqual(pickle.loads(pickle.dumps(bank)), bank)
-        self.assertEqual(dataclasses.asdict(bank)["name_bytes"], b"bank00001")
+        self.assertEqual(bank._asdict()["name_bytes"], b"bank00001")
+
+    def test_a_column_is_every_banks_field(self) -> None:
+        # Across chunks, a name that is not UTF-8 among them, and after close.
+        banks = self.many[:5000] + [(b"caf\xe9", -(2**31), 2**31 - 1, 0, -1, 1)]
+        with vantrel.open(archive(banks)) as opened:
+            pass
+        for field in vantrel.Bank._fields:
+            with self.subTest(field=field):
+                column = opened.banks.column(field)
+                self.assertEqual(list(column), [getattr(bank, field) for bank in opened.banks])
+                if field not in ("name", "name_bytes"):
+                    self.assertEqual(column.typecode, "i")
+        with vantrel.open(archive([])) as empty:
+            self.assertEqual((empty.banks.column("id"), empty.banks.column("name")), (array.array("i"), []))
+        with self.assertRaises(ValueError):
+            opened.banks.column("no_such_field")
 
     def test_records_after_close_from_every_source(self) -> None:
         data = archive(self.many)
