@@ -100,7 +100,7 @@ set(CPACK_DEBIAN_PYTHON_DESCRIPTION
     "Python reader of BIGB archives, over libvantrel
 The Python package vantrel reads the header and the bank table of BIGB
 archives, from a path, from bytes or from any binary file object, a pipe
-included, into frozen dataclasses, with the same records, messages and codes
+included, into named tuples, with the same records, messages and codes
 as libvantrel's C API, which it calls through ctypes. python3 -m vantrel
 lists archives as vantrel-list does.")
 
