@@ -5,8 +5,8 @@
 #   cmake -P packaging/Dist.cmake
 # from the top of the source tree. build/dist/ then holds the Debian packages
 # (vantrel, libvantrel1, libvantrel-dev and python3-vantrel), the binary
-# tarball, the source archive, the Windows zip, the npm package and
-# SHA256SUMS, which
+# tarball, the source archive, the Windows zip, the npm package, the Python
+# wheel and SHA256SUMS, which
 # `sha256sum -c SHA256SUMS` checks there. -DDIST=DIR writes elsewhere.
 if(NOT DIST)
     set(DIST build/dist)
@@ -22,7 +22,8 @@ set(wanted
     "${package_dir}|-Linux\\.tar\\.gz$|the binary tarball: cmake --workflow --preset package"
     "${package_dir}|^vantrel-[0-9.]+\\.tar\\.gz$|the source archive: cmake --workflow --preset package, in a git checkout"
     "build/windows/packages|-win64\\.zip$|the Windows zip: cmake --workflow --preset windows"
-    "build/package/npm|^vantrel-[0-9.]+\\.tgz$|the npm package: cmake --workflow --preset package")
+    "build/package/npm|^vantrel-[0-9.]+\\.tgz$|the npm package: cmake --workflow --preset package"
+    "build/package/wheel|^vantrel-[0-9.]+-py3-none-linux_x86_64\\.whl$|the Python wheel: cmake --workflow --preset package")
 
 set(found "")
 foreach(item IN LISTS wanted)

@@ -7,7 +7,6 @@ is passed on."""
 from __future__ import annotations
 
 import os
-import shutil
 import signal
 import sys
 
@@ -40,9 +39,19 @@ def _loaded_library() -> Optional[str]:
     return loaded_from if os.path.dirname(loaded_from) else None
 
 
+def _is_this_script(path: str) -> bool:
+    """Whether path is the script running now: the wheel's vantrel-list
+    command, which is on PATH itself."""
+    try:
+        return os.path.samefile(path, sys.argv[0])
+    except (OSError, IndexError, TypeError, ValueError):
+        return False
+
+
 def find_program() -> Optional[str]:
     """vantrel-list: the one shipped inside the package, else the one beside
-    the library the package loaded, else the first on PATH."""
+    the library the package loaded, else the first on PATH that is not this
+    very script."""
     places = [os.path.dirname(os.path.abspath(__file__))]
     library = _loaded_library()
     if library is not None:
@@ -51,7 +60,11 @@ def find_program() -> Optional[str]:
         candidate = os.path.join(place, PROGRAM)
         if _runnable(candidate):
             return candidate
-    return shutil.which(PROGRAM)
+    for place in os.get_exec_path():
+        candidate = os.path.join(place, PROGRAM)
+        if _runnable(candidate) and not _is_this_script(candidate):
+            return candidate
+    return None
 
 
 def _run_child(command: List[str]) -> int:

@@ -119,8 +119,9 @@ def _install_hint() -> str:
             % os.path.dirname(os.path.abspath(__file__))
         )
     return (
-        "install libvantrel1 (on Debian: apt install libvantrel1), or set "
-        "VANTREL_LIBRARY to the path of libvantrel.so.1"
+        "install the wheel, which carries the library (pip install "
+        "vantrel-VERSION-py3-none-linux_x86_64.whl), or set VANTREL_LIBRARY to the path "
+        "of libvantrel.so.1 (in a build tree: VANTREL_LIBRARY=build/program/libvantrel.so.1)"
     )
 
 

@@ -558,7 +558,8 @@ class Loading(unittest.TestCase):
         self.assertNotEqual(done.returncode, 0)
         last = done.stderr.decode().strip().splitlines()[-1]
         self.assertTrue(last.startswith("ImportError: vantrel: cannot load the Vantrel library"), last)
-        self.assertIn("install libvantrel1", last)
+        for works in ("vantrel-VERSION-py3-none-linux_x86_64.whl", "VANTREL_LIBRARY", "build/program/libvantrel.so.1"):
+            self.assertIn(works, last)
 
 
 if __name__ == "__main__":
