@@ -1,6 +1,8 @@
 #include "Expected.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 
 namespace fixture {
 
@@ -18,9 +20,18 @@ std::string bankBlock(const std::string& name, std::int32_t id, std::int32_t num
            "\nBlock Size: " + std::to_string(blockSize) + "\n";
 }
 
+std::string hexOf(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        std::array<char, 3> pair{};
+        std::snprintf(pair.data(), pair.size(), "%02x", static_cast<unsigned char>(c));
+        text += pair.data();
+    }
+    return text;
+}
+
 std::string expectedListing(const ArchiveSpec& plan, std::size_t banks) {
-    const auto bnkAddr = plan.bnkAddr.value_or(static_cast<std::int32_t>(tableOffset(plan)));
-    std::string out = headerLines(plan.version, bnkAddr, plan.unknown) + kTrace;
+    std::string out = headerLines(plan.version, storedTableAddress(plan), plan.unknown) + kTrace;
     const auto listed = std::min(banks, plan.banks.size());
     for (std::size_t index = 0; index < listed; ++index) {
         const auto& bank = plan.banks[index];

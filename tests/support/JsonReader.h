@@ -1,5 +1,5 @@
-// A small, strict JSON reader for the listing target: it reads back what
-// vantrel-list --json writes, independently of the code that writes it.
+// A small, strict JSON reader for the tests and the fuzz listing target: it
+// reads back what vantrel-list --json writes, independently of that code.
 // Numbers are integers; strings come back as their UTF-8 bytes.
 #pragma once
 
@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
-namespace fuzz {
+#include "ScreenNames.h"
+
+namespace fixture {
 
 struct JsonValue {
     enum class Kind : std::uint8_t { kNull, kBool, kNumber, kString, kArray, kObject };
@@ -83,24 +85,6 @@ inline std::optional<JsonValue> readInteger(JsonCursor& in) {
     value.kind = JsonValue::Kind::kNumber;
     value.number = negative ? -magnitude : magnitude;
     return value;
-}
-
-inline void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 inline std::optional<std::uint32_t> readHex4(JsonCursor& in) {
@@ -197,7 +181,7 @@ inline std::optional<std::string> readString(JsonCursor& in) {
                 } else if (*code >= 0xDC00 && *code <= 0xDFFF) {
                     return std::nullopt;
                 }
-                appendUtf8(out, *code);
+                out += utf8Of(static_cast<char32_t>(*code));
                 break;
             }
             default:
@@ -284,4 +268,4 @@ inline std::optional<JsonValue> readDocument(std::string_view text) {
     return value;
 }
 
-}  // namespace fuzz
+}  // namespace fixture
