@@ -13,7 +13,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
-from typing import Any, Callable, Dict, List, Union
+from typing import Any, Callable, Dict, List, Tuple, Union
 
 VANTREL_LIST = os.environ.get("VANTREL_LIST", "")
 VANTREL_CORPUS = os.environ.get("VANTREL_CORPUS", "")
@@ -45,7 +45,16 @@ class Corpus:
 
     @property
     def names(self) -> str:
+        """The archive of the name table's names, one a bank, in order."""
         return os.path.join(self.dir, "names.big")
+
+    def name_table(self) -> List[Tuple[bytes, bytes, bytes, bytes]]:
+        """The name rules' table, which the core's tests hold too: each
+        name as stored, its forms on a screen that takes UTF-8 and on one
+        that does not, and the text of its JSON "name" as UTF-8."""
+        with open(os.path.join(self.dir, "screen_names.tsv"), encoding="ascii") as table:
+            rows = [line.rstrip("\n").split("\t") for line in table if line.strip()]
+        return [tuple(bytes.fromhex(column) for column in row) for row in rows]  # type: ignore[misc]
 
     def file(self, name: str, data: bytes) -> str:
         path = os.path.join(self.dir, name)

@@ -410,21 +410,19 @@ class Records(unittest.TestCase):
         self.assertTrue(all(len(name) <= 50 for name in names))
 
     def test_each_byte_that_is_not_utf8_is_one_replacement(self) -> None:
-        cases = [
-            (b"ok", "ok"),
-            (b"caf\xc3\xa9", "caf\xe9"),
-            (b"cut\xe2\x80", "cut\ufffd\ufffd"),
-            (b"\xf0\x9f\x98A", "\ufffd\ufffd\ufffdA"),
-            (b"\xc0\x80", "\ufffd\ufffd"),
-            (b"\xed\xa0\x80", "\ufffd\ufffd\ufffd"),
-            (b"\xf4\x90\x80\x80", "\ufffd" * 4),
-            (b"\xff\xe2\x82\xac", "\ufffd\u20ac"),
-        ]
-        data = archive([(stored, 0, 0, 0, 0, 0) for stored, _ in cases])
-        with vantrel.open(data) as opened:
-            self.assertEqual([bank.name for bank in opened.banks], [shown for _, shown in cases])
+        # The name table's every name: kept as stored (its first 50 bytes),
+        # and as str the text of its JSON "name", in the records and in the
+        # JSON line alike.
+        table = corpus.name_table()
+        self.assertGreater(len(table), 10)
+        with vantrel.open(corpus.names) as opened:
+            banks = list(opened.banks)
             parsed = json.loads(opened.json("x"))
-        self.assertEqual([bank["name"] for bank in parsed["banks"]], [shown for _, shown in cases])
+        self.assertEqual(len(banks), len(table))
+        for bank, listed, (stored, _, _, text) in zip(banks, parsed["banks"], table):
+            with self.subTest(stored=stored):
+                self.assertEqual(bank.name_bytes, stored[:50])
+                self.assertEqual((bank.name, listed["name"]), (text.decode("utf-8"),) * 2)
 
     def test_a_failed_table_gives_the_consoles_json(self) -> None:
         path = corpus.paths("damaged")["address_at_end_of_file"]
