@@ -2,6 +2,7 @@
 it, and its status, its streams and its signals are its own."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -14,6 +15,12 @@ from support import PYTHON_PROGRAM, SAMPLE, VANTREL_LIST, archive, run, vantrel_
 
 POSIX = os.name == "posix"
 NOT_UTF8 = b"caf\xe9 \x1b.big"
+
+# The program compared with is also the one on PATH, where an installed
+# vantrel-list is found when the library was found by the system.
+LAUNCHING = dict(
+    os.environ, PATH=os.path.dirname(os.path.abspath(VANTREL_LIST)) + os.pathsep + os.environ.get("PATH", "")
+)
 
 
 class PassesThrough(unittest.TestCase):
@@ -51,7 +58,7 @@ class PassesThrough(unittest.TestCase):
         for arguments, stdin in cases:
             with self.subTest(arguments=arguments):
                 expected = vantrel_list(*arguments, stdin=stdin, cwd=self.dir)
-                got = run([*PYTHON_PROGRAM, *arguments], stdin, cwd=self.dir)
+                got = run([*PYTHON_PROGRAM, *arguments], stdin, cwd=self.dir, env=LAUNCHING)
                 self.assertEqual(
                     (got.status, got.out, got.err), (expected.status, expected.out, expected.err)
                 )
@@ -74,6 +81,7 @@ class PassesThrough(unittest.TestCase):
                     stdout=subprocess.PIPE,
                     stderr=subprocess.PIPE,
                     preexec_fn=lambda: signal.signal(signal.SIGINT, disposition),
+                    env=LAUNCHING,
                 )
                 try:
                     deadline = time.monotonic() + 60
@@ -102,6 +110,7 @@ class PassesThrough(unittest.TestCase):
                     stdout=subprocess.PIPE,
                     stderr=subprocess.PIPE,
                     preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_DFL),
+                    env=LAUNCHING,
                 ) as child:
                     child.stdout.read(10)
                     child.stdout.close()
@@ -110,18 +119,38 @@ class PassesThrough(unittest.TestCase):
                 self.assertEqual((child.returncode, err), (-signal.SIGPIPE, b""))
 
 
+def loaded_library() -> str:
+    """The path of the library the binding loads here, however it finds it."""
+    done = subprocess.run(
+        [sys.executable, "-c", "import vantrel; print(open('/proc/self/maps').read())"],
+        stdout=subprocess.PIPE,
+        check=True,
+    )
+    return next(
+        line.split(None, 5)[5]
+        for line in done.stdout.decode().splitlines()
+        if re.search(r"/libvantrel\.so\.1(\.[.0-9]*)?$", line)
+    )
+
+
+@unittest.skipUnless(sys.platform.startswith("linux"), "finds the loaded library by /proc")
 class FindsTheProgram(unittest.TestCase):
-    """Beside the library the package loaded (how every other test here
-    finds it), else on PATH, else one line and status 2."""
+    """Beside the library the package loaded by path, else on PATH, else one
+    line and status 2."""
 
     def setUp(self) -> None:
         self.dir = tempfile.mkdtemp(prefix="vantrel-python-find-")
         self.addCleanup(shutil.rmtree, self.dir, True)
-        # A library of its own, with no vantrel-list beside it.
-        library = os.path.join(self.dir, "lib", os.path.basename(os.environ["VANTREL_LIBRARY"]))
+        # A library of its own, loaded by path.
+        library = os.path.join(self.dir, "lib", "libvantrel.so.1")
         os.mkdir(os.path.dirname(library))
-        shutil.copy(os.environ["VANTREL_LIBRARY"], library)
+        shutil.copy(loaded_library(), library)
         self.environment = dict(os.environ, VANTREL_LIBRARY=library)
+        self.expected = vantrel_list("--version").out
+
+    def link_program(self, folder: str) -> None:
+        os.makedirs(folder, exist_ok=True)
+        os.symlink(os.path.abspath(VANTREL_LIST), os.path.join(folder, "vantrel-list"))
 
     def launch(self, path: str) -> subprocess.CompletedProcess:
         return subprocess.run(
@@ -131,12 +160,22 @@ class FindsTheProgram(unittest.TestCase):
             stderr=subprocess.PIPE,
         )
 
+    def test_beside_the_library(self) -> None:
+        self.link_program(os.path.join(self.dir, "lib"))
+        done = self.launch(os.path.join(self.dir, "nowhere"))
+        self.assertEqual((done.returncode, done.stdout), (0, self.expected))
+
     def test_on_path(self) -> None:
-        folder = os.path.join(self.dir, "bin")
-        os.mkdir(folder)
-        os.symlink(os.path.abspath(VANTREL_LIST), os.path.join(folder, os.path.basename(VANTREL_LIST)))
-        done = self.launch(folder)
-        self.assertEqual((done.returncode, done.stdout), (0, vantrel_list("--version").out))
+        self.link_program(os.path.join(self.dir, "bin"))
+        done = self.launch(os.path.join(self.dir, "nowhere") + os.pathsep + os.path.join(self.dir, "bin"))
+        self.assertEqual((done.returncode, done.stdout), (0, self.expected))
+
+    def test_with_no_library_that_loads(self) -> None:
+        # The program needs nothing of the package but its launcher.
+        self.link_program(os.path.join(self.dir, "bin"))
+        self.environment["VANTREL_LIBRARY"] = os.path.join(self.dir, "missing.so")
+        done = self.launch(os.path.join(self.dir, "bin"))
+        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, self.expected, b""))
 
     def test_none_found(self) -> None:
         done = self.launch(os.path.join(self.dir, "nowhere"))
