@@ -140,7 +140,7 @@ class _Reader:
         self.positional = positional
         self.failure: Optional[BaseException] = None
         # The call that takes the most that is there without waiting for
-        # more; read_source has made sure the file has one of them.
+        # more; open_source has made sure the file has one of them.
         methods = ("readinto", "read") if positional else ("readinto1", "read1", "readinto", "read")
         name = next(name for name in methods if callable(getattr(file, name, None)))
         self.method: Callable[..., Any] = getattr(file, name)
