@@ -50,6 +50,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND VANTREL_STATIC AND NOT EMSCRIPTEN
 
     set(VANTREL_WHEEL
         ${PROJECT_BINARY_DIR}/wheel/vantrel-${PROJECT_VERSION}-py3-none-linux_${CMAKE_SYSTEM_PROCESSOR}.whl)
+    # The wheel is made again when the epoch moves (a commit configures the
+    # build again, see SourceDateEpoch.cmake), since its files carry it.
+    include(${PROJECT_SOURCE_DIR}/cmake/SourceDateEpoch.cmake)
+    vantrel_source_date_epoch(${PROJECT_SOURCE_DIR} vantrel_wheel_epoch)
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/wheel/epoch CONTENT "${vantrel_wheel_epoch}\n")
     file(GLOB vantrel_python_files ${PROJECT_SOURCE_DIR}/python/vantrel/*.py)
     add_custom_command(
         OUTPUT ${VANTREL_WHEEL}
@@ -57,6 +62,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND VANTREL_STATIC AND NOT EMSCRIPTEN
                 -DPROGRAM=$<TARGET_FILE:vantrel-list> -DPYTHON=${VANTREL_WHEEL_PYTHON} -DWHEEL=${VANTREL_WHEEL}
                 -P ${PROJECT_SOURCE_DIR}/cmake/PythonWheel.cmake
         DEPENDS vantrel_wheel_library vantrel-list ${vantrel_python_files} ${PROJECT_SOURCE_DIR}/cmake/PythonWheel.cmake
+                ${PROJECT_BINARY_DIR}/wheel/epoch
                 ${PROJECT_SOURCE_DIR}/python/pyproject.toml ${PROJECT_SOURCE_DIR}/python/setup.py
                 ${PROJECT_SOURCE_DIR}/python/README.md
         VERBATIM)
