@@ -284,10 +284,15 @@ void compareLister(const std::string& program, const std::string& lister, const 
 // round sees the same load: opening an archive and taking its number of
 // banks, by path and by file object, beside vantrel-list --json (the
 // binding's own work should cost what the library's reading costs), and
-// summing the banks' entries beside the hand-written parser a Python user
-// would write (hand_parser.py).
+// summing the banks' entries beside a plain pure-Python parse that keeps
+// each bank as a tuple (tuple_parser.py), and beside the hand-written parser
+// that keeps each as a dataclass (hand_parser.py); and one column of every
+// bank (banks.column("entries")) beside the tuple parse, each timed inside
+// one interpreter, since either alone takes less than the interpreter's
+// start.
 constexpr double kMaxPythonLenVsListJson = 1.5;
 constexpr double kMaxPythonSumVsParser = 0.5;
+constexpr double kMaxPythonColumnVsParser = 0.05;
 
 // The interpreter timed: VANTREL_BENCH_PYTHON, or the one the build found,
 // resolved past any wrapper script (a pyenv shim adds its own start-up).
@@ -329,27 +334,61 @@ void comparePython(const std::string& lister, const std::string& dir, const Arch
         "with vantrel.open(sys.argv[1]) as a: print(sum(b.entries for b in a.banks))");
     Subject parser{python, "", options, 1, {}, 0};
     parser.options.args = {VANTREL_HAND_PARSER, archive.file};
+    Subject tupleParser{python, "", options, 1, {}, 0};
+    tupleParser.options.args = {VANTREL_TUPLE_PARSER, archive.file};
+    // The column and the tuple parse in one interpreter: their seconds, and
+    // whether they agree.
+    fixture::RunOptions inProcess = options;
+    inProcess.stdoutPath.reset();
+    inProcess.args = {"-c",
+                      "import os, sys, time, vantrel\n"
+                      "sys.path.insert(0, os.path.dirname(sys.argv[2]))\n"
+                      "import tuple_parser\n"
+                      "with vantrel.open(sys.argv[1]) as a:\n"
+                      "    start = time.perf_counter(); column = a.banks.column('entries')\n"
+                      "    took = time.perf_counter() - start\n"
+                      "start = time.perf_counter()\n"
+                      "total = sum(bank[2] for bank in tuple_parser.read_banks(sys.argv[1]))\n"
+                      "parsed = time.perf_counter() - start\n"
+                      "sys.exit(sum(column) != total or print(took, parsed))",
+                      archive.file, VANTREL_TUPLE_PARSER};
+    std::vector<double> columnSeconds;
+    std::vector<double> parseSeconds;
 
-    // Both sums must agree before either is timed.
+    // The sums must agree before any is timed.
     fixture::RunOptions captured = sum.options;
     captured.stdoutPath.reset();
     const std::string bySum = fixture::runProgram(python, "", captured).out;
-    captured.args = parser.options.args;
-    const std::string byParser = fixture::runProgram(python, "", captured).out;
-    if (bySum.empty() || bySum != byParser) {
-        std::fprintf(stderr, "the binding's sum (%s) is not the parser's (%s)\n", bySum.c_str(),
-                     byParser.c_str());
-        std::exit(1);
+    for (const Subject* peer : {&parser, &tupleParser}) {
+        captured.args = peer->options.args;
+        const std::string byParser = fixture::runProgram(python, "", captured).out;
+        if (bySum.empty() || bySum != byParser) {
+            std::fprintf(stderr, "the binding's sum (%s) is not the parser's (%s)\n", bySum.c_str(),
+                         byParser.c_str());
+            std::exit(1);
+        }
     }
-    const std::vector<Subject*> subjects{&json, &lenPath, &lenFile, &sum, &parser};
+    const std::vector<Subject*> subjects{&json, &lenPath, &lenFile, &sum, &tupleParser, &parser};
     for (int round = 0; round <= kRounds; ++round) {
         for (Subject* subject : subjects) {
             runOnce(*subject);
         }
+        const auto timed = fixture::runProgram(python, "", inProcess);
+        char* end = nullptr;
+        const double took = std::strtod(timed.out.c_str(), &end);
+        const double parsed = std::strtod(end, &end);
+        if (timed.status != 0 || took <= 0 || parsed <= 0) {
+            std::fprintf(stderr, "the column is not the parser's entries: %s\n", timed.out.c_str());
+            std::exit(1);
+        }
+        columnSeconds.push_back(took);
+        parseSeconds.push_back(parsed);
         if (round == 0) {  // the warm-up, which also compiles the binding's bytecode
             for (Subject* subject : subjects) {
                 subject->seconds.clear();
             }
+            columnSeconds.clear();
+            parseSeconds.clear();
         }
     }
     std::printf("\nthe Python binding: %d banks, output to /dev/null, %s (Python %s)\n",
@@ -363,13 +402,21 @@ void comparePython(const std::string& lister, const std::string& dir, const Arch
     row("vantrel-list --json", json, 1.0, "");
     row("open, len(banks), by path", lenPath, medianRatio(lenPath.seconds, json.seconds), "json");
     row("open, len(banks), by file", lenFile, medianRatio(lenFile.seconds, json.seconds), "json");
-    row("sum of entries", sum, medianRatio(sum.seconds, parser.seconds), "parser");
-    row("hand-written parser", parser, 1.0, "");
+    row("sum of entries", sum, medianRatio(sum.seconds, tupleParser.seconds), "tuple");
+    row("tuple-keeping parser", tupleParser, 1.0, "");
+    row("dataclass-keeping parser", parser, medianRatio(parser.seconds, tupleParser.seconds),
+        "tuple");
+    std::printf("%28s %7.2fms %6.2fx %-5s (inside one interpreter)\n", "column(\"entries\")",
+                median(columnSeconds) * 1e3, medianRatio(columnSeconds, parseSeconds), "tuple");
+    std::printf("%28s %7.2fms %6.2fx %-5s (inside one interpreter)\n", "tuple parse",
+                median(parseSeconds) * 1e3, 1.0, "");
     const std::string where = std::to_string(archive.banks) + " banks";
     targets.check("Python open and len(banks) by path vs vantrel-list --json, " + where,
                   medianRatio(lenPath.seconds, json.seconds), 0, kMaxPythonLenVsListJson, "x");
-    targets.check("Python sum of entries vs the hand-written parser, " + where,
-                  medianRatio(sum.seconds, parser.seconds), 0, kMaxPythonSumVsParser, "x");
+    targets.check("Python sum of entries vs the tuple-keeping parser, " + where,
+                  medianRatio(sum.seconds, tupleParser.seconds), 0, kMaxPythonSumVsParser, "x");
+    targets.check("Python column(\"entries\") vs the tuple parse, " + where,
+                  medianRatio(columnSeconds, parseSeconds), 0, kMaxPythonColumnVsParser, "x");
     targets.print();
 }
 

@@ -9,7 +9,8 @@
 # dpkg-buildpackage left the .deb files in (the one above the tree it built).
 # build/dist/ then holds every binary package that debian/ makes (their debug
 # symbols, the -dbgsym packages, are not downloads), the binary tarball, the
-# source archive, the Windows zip, the npm package and SHA256SUMS, which
+# source archive, the Windows zip, the npm package, the Python wheel and
+# SHA256SUMS, which
 # `sha256sum -c SHA256SUMS` checks there. -DDIST=DIR writes elsewhere.
 if(NOT DIST)
     set(DIST build/dist)
@@ -31,7 +32,8 @@ list(APPEND wanted
     "${package_dir}|-Linux\\.tar\\.gz$|the binary tarball: cmake --workflow --preset package"
     "${package_dir}|^vantrel-[0-9.]+\\.tar\\.gz$|the source archive: cmake --workflow --preset package, in a git checkout"
     "build/windows/packages|-win64\\.zip$|the Windows zip: cmake --workflow --preset windows"
-    "build/package/npm|^vantrel-[0-9.]+\\.tgz$|the npm package: cmake --workflow --preset package")
+    "build/package/npm|^vantrel-[0-9.]+\\.tgz$|the npm package: cmake --workflow --preset package"
+    "build/package/wheel|^vantrel-[0-9.]+-py3-none-linux_x86_64\\.whl$|the Python wheel: cmake --workflow --preset package")
 
 set(found "")
 foreach(item IN LISTS wanted)

@@ -16,18 +16,47 @@ from ._table import Banks
 if TYPE_CHECKING:
     from typing import Any, BinaryIO, Callable, List, Optional, Union
 
-    # What vantrel.open takes: a path, bytes-like data, or a binary file object.
-    Source = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]", bytearray, memoryview, BinaryIO, Any]
+    import array
+    import mmap
+    from typing import Protocol
+
+    class _Reads(Protocol):
+        def read(self, size: int, /) -> bytes: ...
+
+    class _ReadsInto(Protocol):
+        def readinto(self, buffer: memoryview, /) -> Optional[int]: ...
+
+    # What vantrel.open takes: a path, bytes-like data, or a binary file
+    # object (one with read or readinto).
+    Source = Union[
+        str,
+        "os.PathLike[str]",
+        "os.PathLike[bytes]",
+        bytes,
+        bytearray,
+        memoryview,
+        mmap.mmap,
+        "array.array[Any]",
+        BinaryIO,
+        _Reads,
+        _ReadsInto,
+    ]
 
 
-def _raise_for(status: int, failure: Optional[BaseException], header: Optional[Header]) -> None:
+def _raise_for(
+    status: int,
+    failure: Optional[BaseException],
+    header: Optional[Header],
+    errno: Optional[int],
+    filename: Optional[Union[str, bytes]],
+) -> None:
     """Raises what a call came to: what the file object raised, when that is
     not an error of its own (KeyboardInterrupt, say); else VantrelError,
     caused by what the file object raised, if it did."""
     if failure is not None and not isinstance(failure, Exception):
         raise failure
     if status != OK:
-        raise error_for(status, header) from failure
+        raise error_for(status, header, errno, filename) from failure
 
 
 class Collector:
@@ -101,11 +130,10 @@ class Archive:
         second call raises the same again."""
         with self._lock:
             handle = self._open_handle()
-            status = lib.vantrel_read_banks(handle.pointer)
-            failure = handle.take_failure()
+            status, failure, errno = handle.call(lib.vantrel_read_banks)
             # The library reads nothing more: the source may go now.
             handle.let_go()
-            _raise_for(status, failure, self.header)
+            _raise_for(status, failure, self.header, errno, handle.filename)
             if not self._table_read:
                 self._table_read = True
                 self._banks = Banks(handle, lib.vantrel_archive_bank_count(handle.pointer))
@@ -202,8 +230,9 @@ def open_header(source: Source) -> Archive:
     that can seek is read by position from where it stands, one that cannot
     (a pipe, sys.stdin.buffer) is read forward.
     """
-    status, handle, failure = open_source(source)
-    _raise_for(status, failure, None)
+    opened = open_source(source)
+    _raise_for(opened.status, opened.failure, None, opened.errno, opened.filename)
+    handle = opened.handle
     assert handle is not None
     try:
         return Archive(handle)

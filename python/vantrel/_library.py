@@ -27,7 +27,7 @@ from ctypes import (
 TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
 if TYPE_CHECKING:
-    from typing import List
+    from typing import List, Tuple
 
 # The major version of the C API this binding is written for. Within it, a
 # newer library serves an older binding.
@@ -129,14 +129,16 @@ def _install_hint() -> str:
             % os.path.dirname(os.path.abspath(__file__))
         )
     return (
-        "install libvantrel1 (on Debian: apt install libvantrel1), or set "
-        "VANTREL_LIBRARY to the path of libvantrel.so.1"
+        "install the wheel, which carries the library (pip install "
+        "vantrel-VERSION-py3-none-linux_x86_64.whl), or set VANTREL_LIBRARY to the path "
+        "of libvantrel.so.1 (in a build tree: VANTREL_LIBRARY=build/program/libvantrel.so.1)"
     )
 
 
-def _load() -> ctypes.CDLL:
-    """VANTREL_LIBRARY when it is set; otherwise the library in the package's
-    own folder, if one is there, then as the system finds it."""
+def _load() -> Tuple[ctypes.CDLL, str]:
+    """The library and the name it was loaded by: VANTREL_LIBRARY when it is
+    set; otherwise the library in the package's own folder, if one is there,
+    then as the system finds it."""
     given = os.environ.get("VANTREL_LIBRARY")
     if given:
         candidates = [given]
@@ -165,13 +167,13 @@ def _load() -> ctypes.CDLL:
         if version.split(".")[0] != str(API_MAJOR):
             failures.append("%s is version %s, not %d.x" % (candidate, version, API_MAJOR))
             continue
-        return library
+        return library, candidate
     raise ImportError(
         "vantrel: cannot load the Vantrel library (%s): %s" % ("; ".join(failures), _install_hint())
     )
 
 
-lib = _load()
+lib, loaded_from = _load()
 
 
 def status_name(status: int) -> str:

@@ -17,7 +17,7 @@ TYPE_CHECKING = False  # true for type checkers only: typing is not imported at 
 from ._library import lib, read_fn
 
 if TYPE_CHECKING:
-    from typing import Any, Callable, List, Optional, Tuple
+    from typing import Any, Callable, List, Optional, Tuple, Union
 
 OK = 0  # VANTREL_OK
 
@@ -67,7 +67,7 @@ def _release(pointer: int, held: List[Any]) -> None:
 class Handle:
     """One open C archive, and the reader or the buffer it reads through."""
 
-    __slots__ = ("pointer", "reader", "_held", "_finalizer", "__weakref__")
+    __slots__ = ("pointer", "reader", "filename", "_held", "_finalizer", "__weakref__")
 
     def __init__(
         self,
@@ -75,9 +75,12 @@ class Handle:
         reader: "Optional[_Reader]",
         buffer: Optional[_PyBuffer],
         keep: Tuple[Any, ...],
+        filename: Optional[Union[str, bytes]],
     ) -> None:
         self.pointer: Optional[int] = pointer
         self.reader = reader
+        # The path the library opened, for the errors that concern it.
+        self.filename = filename
         # What the library reads from until the table has been read: the
         # caller's buffer, held in place, and the callbacks.
         self._held: List[Any] = [buffer, keep]
@@ -86,6 +89,16 @@ class Handle:
     def take_failure(self) -> Optional[BaseException]:
         """What the file object raised during the last call, if anything."""
         return self.reader.take_failure() if self.reader is not None else None
+
+    def call(
+        self, function: Callable[..., int], *arguments: Any
+    ) -> Tuple[int, Optional[BaseException], Optional[int]]:
+        """function(pointer, *arguments) for the library's reading: its
+        status, what the file object raised, and the system's reason."""
+        ctypes.set_errno(0)
+        status = function(self.pointer, *arguments)
+        failure = self.take_failure()
+        return status, failure, reason(self.reader, failure)
 
     def let_go(self) -> None:
         """Once the table has been read (or tried), the library reads nothing
@@ -126,16 +139,12 @@ class _Reader:
         self.start = start
         self.positional = positional
         self.failure: Optional[BaseException] = None
-        # The call that takes the most that is there without waiting for more.
-        methods = ("readinto",) if positional else ("readinto1", "read1", "readinto")
-        self.method: Callable[..., Any] = file.read
-        self.into = False
-        for name in methods:
-            method = getattr(file, name, None)
-            if method is not None:
-                self.method = method
-                self.into = name.startswith("readinto")
-                break
+        # The call that takes the most that is there without waiting for
+        # more; open_source has made sure the file has one of them.
+        methods = ("readinto", "read") if positional else ("readinto1", "read1", "readinto", "read")
+        name = next(name for name in methods if callable(getattr(file, name, None)))
+        self.method: Callable[..., Any] = getattr(file, name)
+        self.into = name.startswith("readinto")
 
     def take_failure(self) -> Optional[BaseException]:
         failure, self.failure = self.failure, None
@@ -229,32 +238,68 @@ def _export(source: Any) -> _PyBuffer:
     return buffer
 
 
-def open_source(source: Any) -> Tuple[int, Optional[Handle], Optional[BaseException]]:
-    """Opens source and reads its header: the status, the handle when it
-    opened, and what a file object raised, if anything."""
+def reason(reader: Optional[_Reader], failure: Optional[BaseException]) -> Optional[int]:
+    """The system's reason for a call's failure: the errno of what a file
+    object raised, or the one the library left."""
+    if reader is not None:
+        return failure.errno if isinstance(failure, OSError) else None
+    return ctypes.get_errno() or None
+
+
+def _readable(source: Any) -> bool:
+    return any(callable(getattr(source, name, None)) for name in ("read", "readinto"))
+
+
+class Opened:
+    """What open_source came to: the status, the handle when it opened, what
+    a file object raised, the system's reason and the path opened."""
+
+    __slots__ = ("status", "handle", "failure", "errno", "filename")
+
+    def __init__(
+        self,
+        status: int,
+        handle: Optional[Handle],
+        failure: Optional[BaseException],
+        errno: Optional[int],
+        filename: Optional[Union[str, bytes]],
+    ) -> None:
+        self.status = status
+        self.handle = handle
+        self.failure = failure
+        self.errno = errno
+        self.filename = filename
+
+
+def open_source(source: Any) -> Opened:
+    """Opens source and reads its header."""
     pointer = c_void_p()
     reader = None
     buffer = None
+    filename = None
     keep: Tuple[Any, ...] = ()
+    ctypes.set_errno(0)
     if isinstance(source, (str, os.PathLike)):
+        filename = os.fspath(source)
         status = lib.vantrel_open_file(_path_bytes(source), byref(pointer))
     elif _is_bytes_like(source):
         buffer = _export(source)
         status = lib.vantrel_open_memory(buffer.buf, buffer.len, byref(pointer))
-    elif hasattr(source, "read") or hasattr(source, "readinto"):
+    elif _readable(source):
         reader, size = _reader_for(source)
         callback = read_fn(reader)
         keep = (callback,)
         status = lib.vantrel_open_reader(callback, size, None, byref(pointer))
     else:
         raise TypeError(
-            "vantrel opens a path, bytes-like data or a binary file object, not %s"
-            % type(source).__name__
+            "vantrel opens a path, bytes-like data or a binary file object "
+            "(one with read or readinto), not %s: %.80r" % (type(source).__name__, source)
         )
     failure = reader.take_failure() if reader is not None else None
+    errno = reason(reader, failure) if status != OK else None
     if status != OK:
         if buffer is not None:
             _release_buffer(byref(buffer))
-        return status, None, failure
+        return Opened(status, None, failure, errno, filename)
     assert pointer.value is not None  # set by every opening that succeeds
-    return status, Handle(pointer.value, reader, buffer, keep), failure
+    return Opened(status, Handle(pointer.value, reader, buffer, keep, filename), failure, None, filename)

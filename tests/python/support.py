@@ -1,5 +1,5 @@
 """What the Python binding's tests share: the programs and the corpus they
-are given, an archive builder, and runs of vantrel-list to compare with.
+are given, the archive builder, and runs of vantrel-list to compare with.
 
 The environment names the real programs (ctest sets these):
   VANTREL_LIST    vantrel-list, the lister every answer is compared with
@@ -8,14 +8,12 @@ and VANTREL_LIBRARY (when set) the library the binding loads.
 """
 
 import os
-import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
-from typing import Any, Callable, Dict, List, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, Dict, List, Tuple, Union
 
 VANTREL_LIST = os.environ.get("VANTREL_LIST", "")
 VANTREL_CORPUS = os.environ.get("VANTREL_CORPUS", "")
@@ -23,34 +21,12 @@ VANTREL_CORPUS = os.environ.get("VANTREL_CORPUS", "")
 if not VANTREL_LIST or not VANTREL_CORPUS:
     raise unittest.SkipTest("VANTREL_LIST and VANTREL_CORPUS name the programs to compare with")
 
-BankPlan = Tuple[bytes, int, int, int, int, int]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
+from archives import ArchiveSpec, BankSpec, archive, build_archive, sample_spec  # noqa: E402,F401
 
-def archive(
-    banks: Sequence[BankPlan] = (),
-    version: int = 1,
-    unknown: int = 0,
-    gap: bytes = b"",
-    address: Optional[int] = None,
-    count: Optional[int] = None,
-    signature: bytes = b"BIGB",
-) -> bytes:
-    """An archive's bytes: the header, gap, then the bank table, each bank
-    (name, id, entries, index_offset, index_size, block_size) stored as its
-    name, a terminator, one skipped byte and five 32-bit fields."""
-    at = 16 + len(gap) if address is None else address
-    table = [struct.pack("<i", len(banks) if count is None else count)]
-    for name, *fields in banks:
-        table.append(name + b"\0\0" + struct.pack("<5i", *fields))
-    return signature + struct.pack("<3i", version, at, unknown) + gap + b"".join(table)
-
-
-SAMPLE_BANKS = [
-    (b"music", 1, 12, 128, 96, 2048),
-    (b"sound_effects", 2, 240, 224, 1920, 4096),
-    (b"voices", 3, 38, 2144, 304, 1024),
-]
-SAMPLE = archive(SAMPLE_BANKS, version=2, unknown=7)
+SAMPLE_BANKS = [tuple(bank[:6]) for bank in sample_spec().banks]
+SAMPLE = build_archive(sample_spec())
 
 
 class Corpus:
@@ -69,7 +45,16 @@ class Corpus:
 
     @property
     def names(self) -> str:
+        """The archive of the name table's names, one a bank, in order."""
         return os.path.join(self.dir, "names.big")
+
+    def name_table(self) -> List[Tuple[bytes, bytes, bytes, bytes]]:
+        """The name rules' table, which the core's tests hold too: each
+        name as stored, its forms on a screen that takes UTF-8 and on one
+        that does not, and the text of its JSON "name" as UTF-8."""
+        with open(os.path.join(self.dir, "screen_names.tsv"), encoding="ascii") as table:
+            rows = [line.rstrip("\n").split("\t") for line in table if line.strip()]
+        return [tuple(bytes.fromhex(column) for column in row) for row in rows]  # type: ignore[misc]
 
     def file(self, name: str, data: bytes) -> str:
         path = os.path.join(self.dir, name)
@@ -110,24 +95,3 @@ def vantrel_list(*arguments: Union[str, bytes], stdin=b"", **options) -> Run:
 
 
 PYTHON_PROGRAM = [sys.executable, "-m", "vantrel"]
-
-
-def python_program_name() -> bytes:
-    """The name python3 -m vantrel gives itself on standard error."""
-    interpreter = os.path.splitext(os.path.basename(sys.executable))[0]
-    return ("%s -m vantrel" % interpreter).encode()
-
-
-def python_vantrel(*arguments: Union[str, bytes], stdin=b"", **options) -> Run:
-    return run([*PYTHON_PROGRAM, *arguments], stdin, **options)
-
-
-def as_python_says(listed: bytes) -> bytes:
-    """What vantrel-list wrote, in python3 -m vantrel's own name: where a
-    line begins with the program's name, in the usage line and in the hint
-    after a wrong command line."""
-    return re.sub(
-        rb"(?m)^(Usage: |Try ')?vantrel-list",
-        lambda m: (m.group(1) or b"") + python_program_name(),
-        listed,
-    )

@@ -1,7 +1,7 @@
 """The binding's API: every kind of source, every error code, the records
 against the console's report, and the records after close()."""
 
-import dataclasses
+import array
 import io
 import json
 import mmap
@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import traceback
 import unittest
 
 from support import SAMPLE, SAMPLE_BANKS, Corpus, archive, vantrel_list
@@ -79,6 +80,16 @@ class ReadOnly:
 
     def read(self, size: int = -1) -> bytes:
         return self.stream.read(min(size, 3))
+
+
+class IntoOnly:
+    """A file object with readinto() alone: no read, no seek."""
+
+    def __init__(self, data: bytes) -> None:
+        self.stream = io.BytesIO(data)
+
+    def readinto(self, buffer) -> int:
+        return self.stream.readinto(memoryview(buffer)[:3])
 
 
 def pipe_reader(data: bytes, buffering: int = -1):
@@ -155,14 +166,15 @@ class Sources(unittest.TestCase):
             ("pipe handing out 1 byte a read", lambda _, data: Trickle(data, 1)),
             ("pipe handing out 5 bytes a read", lambda _, data: Trickle(data, 5)),
             ("file object with read() alone", lambda _, data: ReadOnly(data)),
+            ("file object with readinto() alone", lambda _, data: IntoOnly(data)),
         ]
         # The sample; a table far past the header and longer than a read of
         # the library's; a table that starts inside the header.
         many = [(b"bank%05d" % n, n, n + 1, n + 2, n + 3, n + 4) for n in range(5000)]
         archives = [
             ("sample", SAMPLE),
-            ("5000 banks after a gap", archive(many, gap=b"\xaa" * 70000)),
-            ("table inside the header", archive(address=12) + b"\0" * 8),
+            ("5000 banks after a gap", archive(many, gap=70000, gap_byte=b"\xaa")),
+            ("table inside the header", archive(bnk_addr=12) + b"\0" * 8),
         ]
         for name, data in archives:
             for label, make in kinds:
@@ -173,9 +185,16 @@ class Sources(unittest.TestCase):
         with open(path, "r", encoding="latin-1") as text:
             with self.assertRaises(TypeError):
                 vantrel.open(text)
-        for wrong in (None, 17, ["sample.big"]):
-            with self.subTest(wrong=wrong), self.assertRaises(TypeError):
+
+        class SeeksOnly:
+            def seek(self, offset: int, whence: int = 0) -> int:
+                return 0
+
+        # Each named in the error, by its type.
+        for wrong in (None, 17, ["sample.big"], SeeksOnly()):
+            with self.subTest(wrong=wrong), self.assertRaises(TypeError) as caught:
                 vantrel.open(wrong)
+            self.assertIn("not %s" % type(wrong).__name__, str(caught.exception))
 
     def test_a_name_that_no_file_can_have_is_not_cut(self) -> None:
         # "sample.big\0.txt" must not open sample.big.
@@ -239,6 +258,9 @@ class Errors(unittest.TestCase):
                 # standard error, and its code and message those of its
                 # error object.
                 because = "" if reason is None else " (%s)" % reason
+                # The system's reason as the console prints it, and the path.
+                self.assertEqual((error.strerror, error.filename), (reason, path))
+                self.assertEqual(error.errno and os.strerror(error.errno), reason)
                 self.assertEqual(console.err, ("vantrel-list: %s: %s%s\n" % (path, error.message, because)).encode())
                 self.assertEqual(str(error), error.message)
                 self.assertEqual(
@@ -261,7 +283,27 @@ class Errors(unittest.TestCase):
                     self.assertIsNone(error.header)
                     self.assertEqual(console.out, b"")
                     self.assertNotIn("signature", listed)
-                self.assertEqual(pickle.loads(pickle.dumps(error)).header, error.header)
+                again = pickle.loads(pickle.dumps(error))
+                self.assertEqual(
+                    (again.code, again.header, again.errno, again.strerror, again.filename),
+                    (error.code, error.header, error.errno, error.strerror, error.filename),
+                )
+        # From bytes there is no file and no system's reason.
+        with self.assertRaises(vantrel.VantrelError) as caught:
+            vantrel.open(b"BIGB")
+        self.assertEqual(
+            (caught.exception.errno, caught.exception.strerror, caught.exception.filename), (None, None, None)
+        )
+
+    def test_the_public_classes_are_vantrels(self) -> None:
+        for public in (vantrel.Archive, vantrel.Bank, vantrel.Banks, vantrel.Header, vantrel.Status, vantrel.VantrelError):
+            self.assertEqual(public.__module__, "vantrel")
+        with self.assertRaises(vantrel.VantrelError) as caught:
+            vantrel.open(b"BIGC" + bytes(12))
+        self.assertEqual(
+            traceback.format_exception_only(type(caught.exception), caught.exception),
+            ["vantrel.VantrelError: Error: Wrong File Type!\n"],
+        )
 
     def test_out_of_memory_in_a_limited_address_space(self) -> None:
         # 2,000,000 empty names: an undamaged table that needs some 90 MB
@@ -301,7 +343,7 @@ class Errors(unittest.TestCase):
 
     def test_what_a_file_object_raises(self) -> None:
         # The table stands past the library's first read.
-        data = archive(SAMPLE_BANKS, gap=b"\xaa" * 70000)
+        data = archive(SAMPLE_BANKS, gap=70000, gap_byte=b"\xaa")
         table_at = 70016
         with self.assertRaises(vantrel.VantrelError) as caught:
             vantrel.open(FailingFile(data, table_at, OSError(5, "Input/output error")))
@@ -309,6 +351,11 @@ class Errors(unittest.TestCase):
         self.assertEqual(caught.exception.message, "IO Error")
         self.assertEqual(caught.exception.header, vantrel.Header(b"BIGB", 1, table_at, 0))
         self.assertIsInstance(caught.exception.__cause__, OSError)
+        # The errno of what the file object raised; a file object has no path.
+        self.assertEqual(
+            (caught.exception.errno, caught.exception.strerror, caught.exception.filename),
+            (5, os.strerror(5), None),
+        )
         with self.assertRaises(vantrel.VantrelError) as caught:
             vantrel.open(FailingFile(data, 0, OSError(5, "Input/output error")))
         self.assertIs(caught.exception.code, vantrel.Status.IO)
@@ -363,21 +410,19 @@ class Records(unittest.TestCase):
         self.assertTrue(all(len(name) <= 50 for name in names))
 
     def test_each_byte_that_is_not_utf8_is_one_replacement(self) -> None:
-        cases = [
-            (b"ok", "ok"),
-            (b"caf\xc3\xa9", "caf\xe9"),
-            (b"cut\xe2\x80", "cut\ufffd\ufffd"),
-            (b"\xf0\x9f\x98A", "\ufffd\ufffd\ufffdA"),
-            (b"\xc0\x80", "\ufffd\ufffd"),
-            (b"\xed\xa0\x80", "\ufffd\ufffd\ufffd"),
-            (b"\xf4\x90\x80\x80", "\ufffd" * 4),
-            (b"\xff\xe2\x82\xac", "\ufffd\u20ac"),
-        ]
-        data = archive([(stored, 0, 0, 0, 0, 0) for stored, _ in cases])
-        with vantrel.open(data) as opened:
-            self.assertEqual([bank.name for bank in opened.banks], [shown for _, shown in cases])
+        # The name table's every name: kept as stored (its first 50 bytes),
+        # and as str the text of its JSON "name", in the records and in the
+        # JSON line alike.
+        table = corpus.name_table()
+        self.assertGreater(len(table), 10)
+        with vantrel.open(corpus.names) as opened:
+            banks = list(opened.banks)
             parsed = json.loads(opened.json("x"))
-        self.assertEqual([bank["name"] for bank in parsed["banks"]], [shown for _, shown in cases])
+        self.assertEqual(len(banks), len(table))
+        for bank, listed, (stored, _, _, text) in zip(banks, parsed["banks"], table):
+            with self.subTest(stored=stored):
+                self.assertEqual(bank.name_bytes, stored[:50])
+                self.assertEqual((bank.name, listed["name"]), (text.decode("utf-8"),) * 2)
 
     def test_where_each_entry_stands_and_the_csv(self) -> None:
         banks = [(b"a" * 70, 1, 2, 3, 4, 5), (b"", 6, 7, 8, 9, 10), (b"=x,\xff", -1, 0, 0, 0, 0)]
@@ -412,7 +457,7 @@ class Table(unittest.TestCase):
 
     many = [(b"bank%05d" % n, n, -n, n * 3, 7, 9) for n in range(10000)]
 
-    def test_a_sequence_of_frozen_dataclasses(self) -> None:
+    def test_a_sequence_of_named_tuples(self) -> None:
         with vantrel.open(archive(self.many)) as opened:
             banks = opened.banks
             self.assertEqual(len(banks), 10000)
@@ -434,12 +479,28 @@ class Table(unittest.TestCase):
         self.assertEqual(
             bank, vantrel.Bank("bank00001", b"bank00001", 1, -1, 3, 7, 9, 51, 9)
         )
-        self.assertTrue(dataclasses.is_dataclass(bank))
-        with self.assertRaises(dataclasses.FrozenInstanceError):
+        self.assertEqual(bank._fields, ("name", "name_bytes", "id", "entries", "index_offset", "index_size", "block_size"))
+        with self.assertRaises(AttributeError):
             bank.entries = 5
-        self.assertEqual(dataclasses.replace(bank, id=2).id, 2)
+        self.assertEqual(bank._replace(id=2).id, 2)
         self.assertEqual(pickle.loads(pickle.dumps(bank)), bank)
-        self.assertEqual(dataclasses.asdict(bank)["name_bytes"], b"bank00001")
+        self.assertEqual(bank._asdict()["name_bytes"], b"bank00001")
+
+    def test_a_column_is_every_banks_field(self) -> None:
+        # Across chunks, a name that is not UTF-8 among them, and after close.
+        banks = self.many[:5000] + [(b"caf\xe9", -(2**31), 2**31 - 1, 0, -1, 1)]
+        with vantrel.open(archive(banks)) as opened:
+            pass
+        for field in vantrel.Bank._fields:
+            with self.subTest(field=field):
+                column = opened.banks.column(field)
+                self.assertEqual(list(column), [getattr(bank, field) for bank in opened.banks])
+                if field not in ("name", "name_bytes"):
+                    self.assertEqual(column.typecode, "i")
+        with vantrel.open(archive([])) as empty:
+            self.assertEqual((empty.banks.column("id"), empty.banks.column("name")), (array.array("i"), []))
+        with self.assertRaises(ValueError):
+            opened.banks.column("no_such_field")
 
     def test_records_after_close_from_every_source(self) -> None:
         data = archive(self.many)
@@ -513,7 +574,8 @@ class Loading(unittest.TestCase):
         self.assertNotEqual(done.returncode, 0)
         last = done.stderr.decode().strip().splitlines()[-1]
         self.assertTrue(last.startswith("ImportError: vantrel: cannot load the Vantrel library"), last)
-        self.assertIn("install libvantrel1", last)
+        for works in ("vantrel-VERSION-py3-none-linux_x86_64.whl", "VANTREL_LIBRARY", "build/program/libvantrel.so.1"):
+            self.assertIn(works, last)
 
 
 if __name__ == "__main__":

@@ -22,7 +22,7 @@ class PastFourGiB(unittest.TestCase):
     def sparse(self, count: int) -> str:
         """A file of SIZE bytes, a hole but for the header and the table at
         TABLE_AT."""
-        data = archive(BANKS, address=TABLE_AT, count=count)
+        data = archive(BANKS, bnk_addr=TABLE_AT, count=count)
         path = os.path.join(self.dir.name, "large.big")
         with open(path, "wb") as out:
             out.write(data[:16])

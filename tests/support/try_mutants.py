@@ -19,7 +19,6 @@ import os
 import pty
 import resource
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -27,18 +26,13 @@ import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
+from archives import BankSpec, archive
+
 SANITIZE_FLAGS = "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
 
-def bank(name, fields=(1, 2, 3, 4, 5), skipped=b"\0"):
-    return name + b"\0" + skipped + struct.pack("<5i", *fields)
-
-
-def archive(banks, version=1, unknown=0, gap=0, addr=None, count=None, signature=b"BIGB"):
-    addr = 16 + gap if addr is None else addr
-    count = len(banks) if count is None else count
-    return (signature + struct.pack("<3i", version, addr, unknown) + b"\xaa" * gap +
-            struct.pack("<i", count) + b"".join(banks))
+def bank(name, fields=(1, 2, 3, 4, 5)):
+    return BankSpec(name, *fields)
 
 
 def numbered(count, shortest, longest, start=0):
@@ -59,7 +53,7 @@ def at_block_edge(left, next_length, across):
         stored += length + 1
         size += length + 22
     gap = 2 * 65536 - 6 - 20 - size if across else 0
-    return archive(banks + [bank(b"E" * next_length)] + numbered(3000, 40, 60), gap=gap)
+    return archive(banks + [bank(b"E" * next_length)] + numbered(3000, 40, 60), gap=gap, gap_byte=b"\xaa")
 
 
 def cases():
@@ -68,8 +62,8 @@ def cases():
     whole = archive(two)
     mixed = numbered(100000, 0, 80)
     big = archive(mixed)
-    far = archive(numbered(3000, 60, 70), gap=200000)
-    huge_name = archive([bank(b"n" * 100000), bank(b"m" * 70000), bank(b"after")], gap=60000)
+    far = archive(numbered(3000, 60, 70), gap=200000, gap_byte=b"\xaa")
+    huge_name = archive([bank(b"n" * 100000), bank(b"m" * 70000), bank(b"after")], gap=60000, gap_byte=b"\xaa")
     a = "a.big\n"
     out = [
         ("sample", {"a.big": archive([bank(b"music", (1, 12, 128, 96, 2048)),
@@ -97,13 +91,13 @@ def cases():
         ("too_large_for_memory", {"a.big": archive([bank(b"bank")] * 600000)}, a,
          {"limit_mib": 40}),
         ("count_huge_over_a_hole", {"a.big": ("sparse", 256 << 20, [
-            (0, archive(two, addr=100000)[:16]), (100000, archive(two, count=2**31 - 1)[16:])])},
+            (0, archive(two, bnk_addr=100000)[:16]), (100000, archive(two, count=2**31 - 1)[16:])])},
          a, {"limit_mib": 128}),
         ("count_of_the_file_at_2_gb", {"a.big": ("sparse", 2000000057, [
-            (0, archive(two, addr=2000000000)[:16]),
+            (0, archive(two, bnk_addr=2000000000)[:16]),
             (2000000000, archive(two, count=90000000)[16:])])}, a, {"limit_mib": 128}),
         ("table_past_2_gib", {"a.big": ("sparse", 3 << 30, [
-            (0, archive(two, addr=2147000000)[:16]), (2147000000, archive(two)[16:])])}, a, {}),
+            (0, archive(two, bnk_addr=2147000000)[:16]), (2147000000, archive(two)[16:])])}, a, {}),
         ("read_error_in_typed_line", {"a.big": whole, "a": whole}, ("pty-error", b"a.big"), {}),
         ("read_error_at_once", {"a.big": whole}, ("pty-error", b""), {}),
         ("no_input", {"a.big": whole}, "", {}),
@@ -114,8 +108,8 @@ def cases():
         ("directory", {"d/": b""}, "d\n", {}),
         ("short_file", {"a.big": whole[:15]}, a, {}),
         ("wrong_signature", {"a.big": archive(two, signature=b"BIGb")}, a, {}),
-        ("address_far_past_end", {"a.big": archive(two, addr=2**31 - 1)}, a, {}),
-        ("address_negative", {"a.big": archive(two, addr=-1)}, a, {}),
+        ("address_far_past_end", {"a.big": archive(two, bnk_addr=2**31 - 1)}, a, {}),
+        ("address_negative", {"a.big": archive(two, bnk_addr=-1)}, a, {}),
     ]
     for cut in (18, 22, 49, 52, len(whole) - 1):
         out.append(("cut_at_%d" % cut, {"a.big": whole[:cut]}, a, {}))
