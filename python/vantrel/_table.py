@@ -101,7 +101,7 @@ class Banks(Sequence[Bank]):
     immutable record, it stays valid whatever becomes of the archive and of
     the sequence."""
 
-    __slots__ = ("_count", "_handle", "_buffer", "_pointers", "_ints", "_entries", "_lock")
+    __slots__ = ("_count", "_handle", "_buffer", "_pointers", "_ints", "_entries", "_entry_ints", "_lock")
 
     def __init__(self, handle: Optional[Handle] = None, count: int = 0) -> None:
         self._count = count

@@ -426,7 +426,7 @@ class Records(unittest.TestCase):
 
     def test_where_each_entry_stands_and_the_csv(self) -> None:
         banks = [(b"a" * 70, 1, 2, 3, 4, 5), (b"", 6, 7, 8, 9, 10), (b"=x,\xff", -1, 0, 0, 0, 0)]
-        data = archive(banks, gap=b"\0" * 5)
+        data = archive(banks, gap=5)
         rows = (
             "f.big,0," + "a" * 50 + ",,1,2,3,4,5\r\n"
             "f.big,1,,,6,7,8,9,10\r\n"
@@ -479,7 +479,11 @@ class Table(unittest.TestCase):
         self.assertEqual(
             bank, vantrel.Bank("bank00001", b"bank00001", 1, -1, 3, 7, 9, 51, 9)
         )
-        self.assertEqual(bank._fields, ("name", "name_bytes", "id", "entries", "index_offset", "index_size", "block_size"))
+        self.assertEqual(
+            bank._fields,
+            ("name", "name_bytes", "id", "entries", "index_offset", "index_size", "block_size")
+            + ("offset", "stored_name_size"),
+        )
         with self.assertRaises(AttributeError):
             bank.entries = 5
         self.assertEqual(bank._replace(id=2).id, 2)
@@ -496,7 +500,8 @@ class Table(unittest.TestCase):
                 column = opened.banks.column(field)
                 self.assertEqual(list(column), [getattr(bank, field) for bank in opened.banks])
                 if field not in ("name", "name_bytes"):
-                    self.assertEqual(column.typecode, "i")
+                    wide = field in ("offset", "stored_name_size")
+                    self.assertEqual(column.typecode, "q" if wide else "i")
         with vantrel.open(archive([])) as empty:
             self.assertEqual((empty.banks.column("id"), empty.banks.column("name")), (array.array("i"), []))
         with self.assertRaises(ValueError):
