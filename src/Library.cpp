@@ -2,6 +2,7 @@
 // reader's routines and turns whatever they throw into its status, so that
 // nothing but a status ever leaves the library.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -359,6 +360,32 @@ size_t vantrel_screen_name(const char* bytes, size_t size, vantrel_name_form for
     }
     out[length] = '\0';
     return length;
+}
+
+vantrel_status vantrel_write_screen_name(const char* bytes, size_t size, vantrel_name_form form,
+                                         vantrel_write_fn write, void* user) {
+    const auto name = bytesAt(bytes, size);
+    if (write == nullptr || !name || !knownForm(form)) {
+        return VANTREL_ERROR_ARGUMENT;
+    }
+    // A piece of kPiece bytes, on to the end of its character, in its
+    // widest form.
+    constexpr std::size_t kPiece = 1024;
+    std::array<char, kScreenBytesPerByte*(kPiece + 3)> shown{};
+    const bool screen = form == VANTREL_NAMES_SCREEN_UTF8 || form == VANTREL_NAMES_SCREEN_BYTES;
+    for (std::string_view rest = *name; !rest.empty();) {
+        const std::string_view piece = firstPiece(rest, kPiece);
+        std::string_view text = piece;
+        if (screen) {
+            const char* end = putScreenName(piece, form == VANTREL_NAMES_SCREEN_UTF8, shown.data());
+            text = std::string_view(shown.data(), static_cast<std::size_t>(end - shown.data()));
+        }
+        if (write(user, text.data(), text.size()) != 0) {
+            return VANTREL_ERROR_IO;
+        }
+        rest.remove_prefix(piece.size());
+    }
+    return VANTREL_OK;
 }
 
 }  // extern "C"

@@ -518,6 +518,40 @@ TEST(ScreenName, FollowsTheScreenRule) {
     }
 }
 
+// Written through a write function, a name of any length, in pieces: the
+// same text as the whole name in one buffer, with no character cut at a
+// piece's edge.
+TEST(ScreenName, WrittenInPiecesIsTheWholeNamesForm) {
+    std::string name;
+    for (const auto& screen : fixture::screenNames()) {
+        name += screen.stored;
+    }
+    for (int copy = 0; name.size() < 5000; ++copy) {
+        name = std::string(static_cast<std::size_t>(1021 + copy), 'x') + "\xe2\x82\xac" + name;
+    }
+    for (const vantrel_name_form form : {VANTREL_NAMES_STORED, VANTREL_NAMES_SCREEN_UTF8,
+                                         VANTREL_NAMES_SCREEN_BYTES, VANTREL_NAMES_STORED_CRLF}) {
+        std::string whole(4 * name.size() + 1, '\0');
+        whole.resize(vantrel_screen_name(name.data(), name.size(), form, whole.data()));
+        std::string text;
+        EXPECT_EQ(
+            vantrel_write_screen_name(name.data(), name.size(), form, fixture::appendTo, &text),
+            VANTREL_OK);
+        EXPECT_EQ(text, whole) << form;
+        const auto refuse = [](void*, const char*, std::size_t) { return 1; };
+        EXPECT_EQ(vantrel_write_screen_name(name.data(), name.size(), form, refuse, nullptr),
+                  VANTREL_ERROR_IO);
+    }
+    std::string text;
+    EXPECT_EQ(vantrel_write_screen_name(nullptr, 0, VANTREL_NAMES_STORED, fixture::appendTo, &text),
+              VANTREL_OK);
+    EXPECT_EQ(vantrel_write_screen_name(nullptr, 1, VANTREL_NAMES_STORED, fixture::appendTo, &text),
+              VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_write_screen_name("a", 1, VANTREL_NAMES_STORED, nullptr, &text),
+              VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(text, "");
+}
+
 // The listing's names in each form, and its own line ends as CR LF in the
 // form for a Windows host that writes bytes.
 TEST(Writing, ListingsTakeEachForm) {

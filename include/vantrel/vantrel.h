@@ -308,6 +308,14 @@ VANTREL_API vantrel_status vantrel_write_json_error(const vantrel_archive* archi
 VANTREL_API size_t vantrel_screen_name(const char* bytes, size_t size, vantrel_name_form form,
                                        char* out);
 
+/* Writes the size bytes at bytes in form through write, given user: the
+ * text that vantrel_screen_name gives, in pieces that each end at a whole
+ * character, so that a name of any length (a file's, say) needs no memory.
+ * Returns VANTREL_ERROR_IO when a write fails. */
+VANTREL_API vantrel_status vantrel_write_screen_name(const char* bytes, size_t size,
+                                                     vantrel_name_form form, vantrel_write_fn write,
+                                                     void* user);
+
 #ifdef __cplusplus
 }
 #endif
