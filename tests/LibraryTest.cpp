@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "ArchiveBuilder.h"
 #include "Corpus.h"
 #include "Devices.h"
+#include "EnumArguments.h"
 #include "Expected.h"
 #include "RunProgram.h"
 #include "Sanitizers.h"
@@ -775,6 +777,68 @@ TEST(Status, MessagesAndNames) {
                                                        std::to_string(VANTREL_VERSION_PATCH));
 }
 
+// Every enum parameter, given an integer that is none of its enum's values,
+// as a C caller may give it: the argument's status, or its message and name,
+// in every build; the values that are the enum's still work.
+TEST(Arguments, ValuesOutsideAnEnumAreRefused) {
+    const std::string bytes = fixture::buildArchive(twoBanks());
+    vantrel_archive* archive = nullptr;
+    ASSERT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), &archive), VANTREL_OK);
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    std::string text;
+    for (const int wrong : {-1, 4, 8, 99, INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(wrong);
+        if (wrong != 4) {  // 4 is a form past the last, and a status that is one
+            EXPECT_STREQ(vantrel_test_status_message(wrong), "Error: Invalid argument");
+            EXPECT_STREQ(vantrel_test_status_name(wrong), "argument");
+            EXPECT_EQ(vantrel_test_write_json_error(wrong, VANTREL_NAMES_STORED, fixture::appendTo,
+                                                    &text),
+                      VANTREL_ERROR_ARGUMENT);
+        }
+        EXPECT_EQ(vantrel_test_write_banks(archive, wrong, fixture::appendTo, &text),
+                  VANTREL_ERROR_ARGUMENT);
+        EXPECT_EQ(vantrel_test_write_json_as(archive, wrong, VANTREL_NAMES_STORED,
+                                             fixture::appendTo, &text),
+                  VANTREL_ERROR_ARGUMENT);
+        EXPECT_EQ(vantrel_test_write_json_as(archive, VANTREL_JSON_WHOLE, wrong, fixture::appendTo,
+                                             &text),
+                  VANTREL_ERROR_ARGUMENT);
+        EXPECT_EQ(vantrel_test_write_json_error(VANTREL_ERROR_IO, wrong, fixture::appendTo, &text),
+                  VANTREL_ERROR_ARGUMENT);
+        EXPECT_EQ(vantrel_test_write_screen_name(wrong, fixture::appendTo, &text),
+                  VANTREL_ERROR_ARGUMENT);
+        std::string out(9, '#');
+        EXPECT_EQ(vantrel_test_screen_name(wrong, out.data()), 0U);
+        EXPECT_EQ(out, std::string(1, '\0') + std::string(8, '#'));
+    }
+    EXPECT_EQ(text, "") << "nothing written for a wrong value";
+    // A failure must be one: VANTREL_OK is none.
+    EXPECT_EQ(
+        vantrel_test_write_json_error(VANTREL_OK, VANTREL_NAMES_STORED, fixture::appendTo, &text),
+        VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(text, "");
+
+    // The last value of each enum is still taken.
+    EXPECT_STREQ(vantrel_test_status_name(VANTREL_ERROR_ARGUMENT), "argument");
+    EXPECT_STREQ(vantrel_test_status_name(VANTREL_ERROR_OUT_OF_MEMORY), "out_of_memory");
+    EXPECT_EQ(
+        vantrel_test_write_banks(archive, VANTREL_NAMES_STORED_CRLF, fixture::appendTo, &text),
+        VANTREL_OK);
+    EXPECT_EQ(vantrel_test_write_json_as(archive, VANTREL_JSON_PER_BANK, VANTREL_NAMES_STORED_CRLF,
+                                         fixture::appendTo, &text),
+              VANTREL_OK);
+    EXPECT_EQ(vantrel_test_write_json_error(VANTREL_ERROR_ARGUMENT, VANTREL_NAMES_STORED_CRLF,
+                                            fixture::appendTo, &text),
+              VANTREL_OK);
+    EXPECT_EQ(vantrel_test_write_screen_name(VANTREL_NAMES_STORED_CRLF, fixture::appendTo, &text),
+              VANTREL_OK);
+    std::string out(9, '#');
+    EXPECT_EQ(vantrel_test_screen_name(VANTREL_NAMES_SCREEN_BYTES, out.data()), 5U);
+    EXPECT_EQ(out.substr(0, 6), std::string("a\\x1b") + '\0');
+    EXPECT_NE(text, "");
+    vantrel_close(archive);
+}
+
 // A null where a pointer is needed is the argument's status, or nothing, and
 // never a crash.
 TEST(Arguments, NullPointersAreRefused) {
@@ -988,6 +1052,36 @@ TEST(Cpp, ArchiveAndErrors) {
     moved.readBanks();
     EXPECT_EQ(moved.report(), expected);
     EXPECT_EQ(moved.json("a"), vantrel::Archive::open(bytes.data(), bytes.size()).json("a"));
+
+    // What was moved from holds no archive: every member says so, none crashes.
+    const auto argument = [](const auto& member) {
+        try {
+            member();
+            ADD_FAILURE() << "a moved-from Archive answered";
+        } catch (const vantrel::Error& error) {
+            EXPECT_EQ(error.status(), VANTREL_ERROR_ARGUMENT);
+        }
+    };
+    const vantrel::Archive& gone = fromReader;  // NOLINT(bugprone-use-after-move): the case
+    argument([&] { fromReader.readBanks(); });
+    argument([&] { (void)gone.header(); });
+    argument([&] { (void)gone.signature(); });
+    argument([&] { (void)gone.bankCount(); });
+    argument([&] { (void)gone.bank(0); });
+    argument([&] { (void)gone.banks(); });
+    argument([&] { (void)gone.report(); });
+    argument([&] { (void)gone.json("a"); });
+    argument([&] { (void)gone.get(); });
+
+    // A descriptor, which stays open, read from where it stands.
+    const int fd = open((dir.path + "/a.big").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(vantrel::Archive::open(fd).report(), expected);
+    EXPECT_EQ(fcntl(fd, F_GETFD), FD_CLOEXEC);
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    EXPECT_EQ(static_cast<std::size_t>(vantrel::Archive::openHeader(fd).header().bank_address),
+              fixture::tableOffset(twoBanks()));
+    close(fd);
 
     try {
         (void)vantrel::Archive::open(dir.path + "/missing.big");
