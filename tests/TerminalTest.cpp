@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "ArchiveBuilder.h"
@@ -201,16 +203,23 @@ TEST(Pipe, ScreenNamesKeepTheirStoredBytes) {
         << "a name's bytes changed on their way to a pipe";
 }
 
-// A script driving the program through pipes waits for the prompt before it
-// answers. The C library flushes a line-buffered terminal before reading one,
-// so only this test sees a prompt left in the buffer of a pipe.
-TEST(Pipe, WholePromptArrivesBeforeInputIsWritten) {
+// The dialogue through pipes: once the prompt is seen, the typed line is
+// written in pieces, a pause before each. Returns what the program wrote,
+// and its exit status.
+std::pair<std::string, int> dialogueThroughPipes(const std::vector<std::string>& pieces,
+                                                 bool nonBlocking) {
     std::array<int, 2> toChild{};
     std::array<int, 2> fromChild{};
-    ASSERT_EQ(pipe(toChild.data()), 0);
-    ASSERT_EQ(pipe(fromChild.data()), 0);
+    if (pipe(toChild.data()) != 0 || pipe(fromChild.data()) != 0) {
+        return {"no pipe", -1};
+    }
+    if (nonBlocking) {
+        fcntl(toChild[0], F_SETFL, fcntl(toChild[0], F_GETFL) | O_NONBLOCK);
+    }
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) {
+        return {"no fork", -1};
+    }
     if (child == 0) {
         if (dup2(toChild[0], STDIN_FILENO) < 0 || dup2(fromChild[1], STDOUT_FILENO) < 0 ||
             chdir(VANTREL_SOURCE_DIR) != 0) {
@@ -225,23 +234,48 @@ TEST(Pipe, WholePromptArrivesBeforeInputIsWritten) {
     close(fromChild[1]);
 
     // Nothing is written until the prompt is seen, or the wait gives up.
-    const std::string& prompt = kPrompt;
     std::string seen;
-    readUntil(fromChild[0], seen, prompt, Clock::now() + std::chrono::seconds(5));
-    EXPECT_EQ(seen, prompt) << "the prompt did not arrive before input was written";
-
-    const std::string typed = "examples/sample.big\n";
-    ASSERT_EQ(write(toChild[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    readUntil(fromChild[0], seen, kPrompt, Clock::now() + std::chrono::seconds(5));
+    const bool prompted = seen == kPrompt;
+    // A program that has ended makes a write fail, not end this process.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    for (const std::string& piece : pieces) {
+        // Time for the program to find the pipe empty.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (write(toChild[1], piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
+            break;
+        }
+    }
     close(toChild[1]);
+    std::signal(SIGPIPE, previous);
     readUntil(fromChild[0], seen, "", Clock::now() + std::chrono::seconds(20));
     close(fromChild[0]);
 
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(seen.starts_with(prompt + "\nBIGB\t\t\t\tVersion: 2\n")) << seen;
-    EXPECT_TRUE(seen.ends_with("Index Offset: 2144\nBlock Size: 1024\n")) << seen;
+    waitpid(child, &status, 0);
+    if (!prompted) {
+        return {"the prompt did not arrive before input was written: " + seen, -1};
+    }
+    return {seen, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// A script driving the program through pipes waits for the prompt before it
+// answers. The C library flushes a line-buffered terminal before reading one,
+// so only this test sees a prompt left in the buffer of a pipe. A standard
+// input that is non-blocking (a script may leave it so) is waited on, as the
+// library waits on an archive's: a pipe that is empty for a moment has not
+// ended, and a line that comes in pieces is read whole.
+TEST(Pipe, WholePromptArrivesBeforeInputIsWrittenAndTheLineIsWaitedFor) {
+    for (const auto& [pieces, nonBlocking] : std::vector<std::pair<std::vector<std::string>, bool>>{
+             {{"examples/sample.big\n"}, false},
+             {{"examples/sample.big\n"}, true},
+             {{"examples/", "sample.big", "\n"}, true}}) {
+        SCOPED_TRACE(nonBlocking ? "non-blocking" : "blocking");
+        const auto [seen, status] = dialogueThroughPipes(pieces, nonBlocking);
+        EXPECT_EQ(status, 0) << seen;
+        EXPECT_TRUE(seen.starts_with(kPrompt + "\nBIGB\t\t\t\tVersion: 2\n")) << seen;
+        EXPECT_TRUE(seen.ends_with("Index Offset: 2144\nBlock Size: 1024\n")) << seen;
+    }
 }
 
 // An archive from a named pipe whose writer keeps it open after the last
