@@ -43,10 +43,19 @@ using fixture::listOpened;
 const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
 
 // The ways a program hands the library an archive.
-enum class Way { kFile, kDescriptor, kMemory, kPositional, kStream, kStreamInPieces };
+enum class Way {
+    kFile,
+    kDescriptor,
+    kDescriptorPastBytes,
+    kMemory,
+    kPositional,
+    kStream,
+    kStreamInPieces
+};
 
-constexpr std::array kWays{Way::kFile,       Way::kDescriptor, Way::kMemory,
-                           Way::kPositional, Way::kStream,     Way::kStreamInPieces};
+constexpr std::array kWays{Way::kFile,          Way::kDescriptor, Way::kDescriptorPastBytes,
+                           Way::kMemory,        Way::kPositional, Way::kStream,
+                           Way::kStreamInPieces};
 
 const char* nameOf(Way way) {
     switch (way) {
@@ -54,6 +63,8 @@ const char* nameOf(Way way) {
             return "file";
         case Way::kDescriptor:
             return "descriptor";
+        case Way::kDescriptorPastBytes:
+            return "descriptor standing past bytes of its own";
         case Way::kMemory:
             return "memory";
         case Way::kPositional:
@@ -81,6 +92,18 @@ Listed listThrough(Way way, const std::string& bytes, const fixture::TempDir& di
             });
         case Way::kDescriptor: {
             const int fd = open(path.c_str(), O_RDONLY);
+            Listed listed = listOpened(
+                [fd](vantrel_archive** archive) { return vantrel_open_fd(fd, archive); });
+            close(fd);
+            return listed;
+        }
+        case Way::kDescriptorPastBytes: {
+            // The archive starts where the descriptor stands: its offsets,
+            // and its size, count from there.
+            const std::string before = "BIGB\x10\x00\x00\x00 not the archive";
+            fixture::writeFile(path, before + bytes);
+            const int fd = open(path.c_str(), O_RDONLY);
+            lseek(fd, static_cast<off_t>(before.size()), SEEK_SET);
             Listed listed = listOpened(
                 [fd](vantrel_archive** archive) { return vantrel_open_fd(fd, archive); });
             close(fd);
@@ -134,10 +157,13 @@ TEST_P(EveryWay, GivesTheSameStatus) {
     const fixture::TempDir dir;
     for (const Way way : kWays) {
         // A file, a descriptor and memory cannot fail at will.
-        if (c.failAt != SIZE_MAX &&
-            (way == Way::kFile || way == Way::kDescriptor || way == Way::kMemory)) {
+        if (c.failAt != SIZE_MAX && (way == Way::kFile || way == Way::kDescriptor ||
+                                     way == Way::kDescriptorPastBytes || way == Way::kMemory)) {
             continue;
         }
+        // What a caller's errno holds (the EINTR of a call a signal cut
+        // short, say) is no reason of the library's to read again or stop.
+        errno = EINTR;
         const Listed listed = listThrough(way, c.bytes, dir, c.failAt);
         EXPECT_EQ(vantrel_status_name(listed.status), std::string(vantrel_status_name(c.status)))
             << nameOf(way);
@@ -155,10 +181,18 @@ std::string withBytes(std::string bytes, std::size_t at, const std::string& repl
 
 const std::string kTwoBanks = fixture::buildArchive(twoBanks());
 
+// The table past the first read: far enough that a second one reads it.
+std::string farTable() {
+    fixture::ArchiveSpec plan = twoBanks();
+    plan.gap = 70000;
+    return fixture::buildArchive(plan);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Statuses, EveryWay,
     testing::Values(
         StatusCase{"listed", kTwoBanks, VANTREL_OK},
+        StatusCase{"listed_past_the_first_read", farTable(), VANTREL_OK},
         StatusCase{"fifteen_bytes", kTwoBanks.substr(0, 15), VANTREL_ERROR_IO},
         StatusCase{"empty", "", VANTREL_ERROR_IO},
         StatusCase{"signature_lower_case", withBytes(kTwoBanks, 3, "b"), VANTREL_ERROR_NOT_BIGB},

@@ -3,6 +3,7 @@
 // is read in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -128,9 +129,9 @@ using fixture::Listed;
 using fixture::listOpened;
 
 // Where the archive's bytes come from: a device read by position, one read as
-// a stream, or a terminal's controlling side, a descriptor that cannot be
-// positioned and that the library reads with the system's own read.
-enum class Source { kFile, kPipe, kTerminal };
+// a stream, or a terminal's controlling side or a socket, descriptors that
+// cannot be positioned and that the library reads with the system's own read.
+enum class Source { kFile, kPipe, kTerminal, kSocket };
 
 Listed listDevice(Device& device, bool positional) {
     return listOpened([&](vantrel_archive** archive) {
@@ -191,6 +192,26 @@ int terminalServing(const std::string& bytes, std::thread& writer) {
     return terminal;
 }
 
+// A socket whose peer writes bytes and then closes with bytes of ours that it
+// never read: reading it gives those bytes, then fails (ECONNRESET), once.
+int socketServing(const std::string& bytes, std::thread& writer) {
+    std::array<int, 2> ends{};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+        return -1;
+    }
+    const int peer = ends[1];
+    if (write(ends[0], "?", 1) != 1) {
+        close(ends[0]);
+        close(peer);
+        return -1;
+    }
+    writer = std::thread([peer, &bytes] {
+        writeAll(peer, bytes);
+        close(peer);
+    });
+    return ends[0];
+}
+
 void PrintTo(const ReadErrorCase& c, std::ostream* os) {
     *os << c.label;
 }
@@ -210,13 +231,14 @@ TEST_P(ReadError, IsReportedUnlessEveryNeededByteArrived) {
     device.failAt = std::min(device.failAt, device.bytes.size());
     const std::string served = device.bytes.substr(0, device.failAt);
     Listed listed;
-    if (c.source == Source::kTerminal) {
+    if (c.source == Source::kTerminal || c.source == Source::kSocket) {
         std::thread writer;
-        const int terminal = terminalServing(served, writer);
-        ASSERT_GE(terminal, 0);
-        listed = listDescriptor(terminal);
+        const int fd = c.source == Source::kTerminal ? terminalServing(served, writer)
+                                                     : socketServing(served, writer);
+        ASSERT_GE(fd, 0);
+        listed = listDescriptor(fd);
         writer.join();
-        close(terminal);
+        close(fd);
     } else {
         listed = listDevice(device, c.source == Source::kFile);
     }
@@ -255,13 +277,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   Source::kTerminal, false, "IO Error"},
                     ReadErrorCase{"before_a_far_table_of_a_terminal", kFarGap, 16 + 100,
                                   Source::kTerminal, false, "IO Error"},
+                    ReadErrorCase{"inside_the_table_of_a_socket_reset", 0, 16 + 4 + 3,
+                                  Source::kSocket, false, "IO Error"},
+                    ReadErrorCase{"before_a_far_table_of_a_socket_reset", kFarGap, 16 + 100,
+                                  Source::kSocket, false, "IO Error"},
                     ReadErrorCase{"after_every_needed_byte", 0, SIZE_MAX, Source::kFile, true, ""},
                     ReadErrorCase{"after_every_needed_byte_of_a_far_table", kFarGap, SIZE_MAX,
                                   Source::kFile, true, ""},
                     ReadErrorCase{"after_every_needed_byte_of_a_pipe", kFarGap, SIZE_MAX,
                                   Source::kPipe, true, ""},
                     ReadErrorCase{"after_every_needed_byte_of_a_terminal", kFarGap, SIZE_MAX,
-                                  Source::kTerminal, true, ""}),
+                                  Source::kTerminal, true, ""},
+                    ReadErrorCase{"after_every_needed_byte_of_a_socket", kFarGap, SIZE_MAX,
+                                  Source::kSocket, true, ""}),
     [](const testing::TestParamInfo<ReadErrorCase>& param) {
         return std::string(param.param.label);
     });
