@@ -100,7 +100,7 @@ Listed listThrough(Way way, const std::string& bytes, const fixture::TempDir& di
         case Way::kDescriptorPastBytes: {
             // The archive starts where the descriptor stands: its offsets,
             // and its size, count from there.
-            const std::string before = "BIGB\x10\x00\x00\x00 not the archive";
+            const std::string before("BIGB\x10\x00\x00\x00 not the archive", 24);
             fixture::writeFile(path, before + bytes);
             const int fd = open(path.c_str(), O_RDONLY);
             lseek(fd, static_cast<off_t>(before.size()), SEEK_SET);
