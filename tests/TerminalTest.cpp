@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -385,6 +386,84 @@ TEST(Terminal, LongListingIsWrittenInLargePieces) {
     // still writes the tail of each piece that does not fill its buffer line
     // by line, so there are some 9,000 writes, but not one or more per bank.
     EXPECT_LE(terminal.writes, terminal.text.size() / 512) << terminal.writes << " writes";
+}
+
+// vantrel-list's standard output, to a pipe or a socket, in the writes it
+// was made in: a socket of packets keeps each write apart. Every write is
+// whole lines, at most a pipe's 4,096 bytes, unless a line is longer than
+// that (then its pieces go out as they come, and each piece of it that ends
+// a line ends a write); and lines are gathered, not written one by one.
+TEST(Pipe, ListingIsWrittenInWholeLinesOfAPipesPiece) {
+    const fixture::TempDir dir;
+    std::vector<std::string> args{"--json"};
+    for (int file = 0; file < 240; ++file) {
+        fixture::ArchiveSpec plan;
+        // Lines from some 300 bytes to some 6 KiB, one in ten of the first
+        // forty past a pipe's piece, then many short ones.
+        const int banks = file >= 40 ? 1 : file % 10 == 9 ? 70 : 1 + (file * 7) % 30;
+        for (int bank = 0; bank < banks; ++bank) {
+            plan.banks.push_back({"bank_" + std::string(static_cast<std::size_t>(bank % 40), 'n'),
+                                  bank, 1, 2, 3, 4});
+        }
+        const std::string name = "archive_" + std::to_string(file) + ".big";
+        fixture::writeFile(dir.path + "/" + name, fixture::buildArchive(plan));
+        args.push_back(name);
+    }
+    fixture::RunOptions options;
+    options.workDir = dir.path;
+    options.args = args;
+    const std::string expected = fixture::runProgram(VANTREL_LIST_EXE, "", options).out;
+    ASSERT_GT(expected.size(), 40U * 1000U);
+
+    std::array<int, 2> ends{};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()), 0);
+    options.stdoutFd = ends[1];
+    std::vector<std::string> writes;
+    std::thread reader([&] {
+        std::vector<char> packet(std::size_t{1} << 20);
+        for (;;) {
+            const auto got = recv(ends[0], packet.data(), packet.size(), 0);
+            if (got <= 0) {
+                return;
+            }
+            writes.emplace_back(packet.data(), static_cast<std::size_t>(got));
+        }
+    });
+    const auto run = fixture::runProgram(VANTREL_LIST_EXE, "", options);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    std::string all;
+    for (const std::string& piece : writes) {
+        all += piece;
+    }
+    ASSERT_EQ(all, expected);
+    // Where each line of the output ends, and how long it is.
+    const auto lineAt = [&](std::size_t at) {
+        const std::size_t start = at == 0 ? 0 : expected.rfind('\n', at - 1) + 1;
+        return expected.find('\n', start) + 1 - start;
+    };
+    std::size_t at = 0;
+    std::size_t longLines = 0;
+    for (std::size_t start = 0; start < expected.size(); start += lineAt(start)) {
+        longLines += lineAt(start) > kPipeAtOnce ? 1 : 0;
+    }
+    EXPECT_GT(longLines, 0U);
+    for (const std::string& piece : writes) {
+        const bool atLineStart = at == 0 || expected[at - 1] == '\n';
+        const bool inLongLine = lineAt(at) > kPipeAtOnce;
+        EXPECT_TRUE(atLineStart || inLongLine) << "a write starts inside a line, at " << at;
+        if (!inLongLine) {
+            EXPECT_LE(piece.size(), kPipeAtOnce) << "at " << at;
+            EXPECT_EQ(piece.back(), '\n') << "a write of short lines ends inside one, at " << at;
+        }
+        at += piece.size();
+    }
+    // Gathered: about one write per piece of a pipe, and a few for each long
+    // line, not one for each line.
+    EXPECT_LE(writes.size(), 2 * expected.size() / kPipeAtOnce + 3 * longLines + 2);
 }
 
 }  // namespace
