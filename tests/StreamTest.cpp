@@ -345,4 +345,39 @@ TEST(ArchiveStream, PipeIsReadInLargePieces) {
     EXPECT_LE(reads, bytes.size() / 1024) << reads << " reads for " << bytes.size() << " bytes";
 }
 
+// A file is read by position: a table past a hole of 256 MiB takes a few
+// reads, opened by name or as a descriptor, not the hole's worth of them.
+TEST(ArchiveStream, FileIsReadByPosition) {
+    const fixture::TempDir dir;
+    fixture::ArchiveSpec plan;
+    plan.banks = {{"far", 1, 2, 3, 4, 5}};
+    plan.bnkAddr = 256 << 20;
+    const std::string path = dir.path + "/far.big";
+    {
+        std::string header = fixture::buildArchive(plan).substr(0, kHeaderSize);
+        fixture::ArchiveSpec table = plan;
+        table.bnkAddr.reset();
+        const std::string bytes = fixture::buildArchive(table);
+        std::ofstream out(path, std::ios::binary);
+        out.write(header.data(), static_cast<std::streamsize>(header.size()));
+        out.seekp(256 << 20);
+        out.write(bytes.data() + kHeaderSize,
+                  static_cast<std::streamsize>(bytes.size() - kHeaderSize));
+    }
+    for (const bool byName : {true, false}) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const auto before = readCalls();
+        const auto listed = byName ? listOpened([&](vantrel_archive** archive) {
+            return vantrel_open_file(path.c_str(), archive);
+        })
+                                   : listDescriptor(fd);
+        const auto reads = readCalls() - before;
+        close(fd);
+        EXPECT_EQ(listed.status, VANTREL_OK) << listed.message;
+        EXPECT_EQ(listed.banks, 1U);
+        EXPECT_LE(reads, 8U) << (byName ? "by name" : "descriptor");
+    }
+}
+
 }  // namespace
