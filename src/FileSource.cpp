@@ -11,6 +11,7 @@
 #include <io.h>
 #include "WindowsApi.h"
 
+#include <optional>
 #include <string>
 #elif (defined(__unix__) || defined(__APPLE__)) && !defined(__EMSCRIPTEN__)
 #define VANTREL_POSIX 1
@@ -101,11 +102,12 @@ std::int64_t readOn(void* user, std::int64_t /*offset*/, void* buffer, std::size
     return _read(file.fd, buffer, static_cast<unsigned>(std::min(size, kMostAtOnce)));
 }
 
-// path, UTF-8, as UTF-16; empty when it is not UTF-8.
-std::wstring wideFromUtf8(const char* path) {
+// path, UTF-8, as UTF-16; nothing when it is not UTF-8, since then it names
+// no file that Windows could hold.
+std::optional<std::wstring> wideFromUtf8(const char* path) {
     const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
     if (units <= 0) {
-        return {};
+        return std::nullopt;
     }
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), units);
@@ -153,12 +155,14 @@ bool openFileSource(const char* path, FileSource& file) {
     file.owned = file.fd >= 0;
     return file.owned;
 #elif defined(VANTREL_WINDOWS)
-    const std::wstring wide = wideFromUtf8(path);
-    if (wide.empty()) {
-        errno = ENOENT;
+    // Bytes that are no UTF-8 are a name Windows cannot take, as it says of
+    // a name with * or ? in it: an invalid argument, not a missing file.
+    const auto wide = wideFromUtf8(path);
+    if (!wide) {
+        errno = EINVAL;
         return false;
     }
-    file.fd = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
+    file.fd = _wopen(wide->c_str(), _O_RDONLY | _O_BINARY);
     file.owned = file.fd >= 0;
     return file.owned;
 #else

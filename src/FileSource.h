@@ -22,7 +22,7 @@ struct FileSource {
 
 // Opens the file at path (bytes on POSIX systems, UTF-8 on Windows) for
 // reading into file. Returns false, with errno as the system set it, when it
-// cannot be opened.
+// cannot be opened; on Windows a path that is not UTF-8 is EINVAL.
 bool openFileSource(const char* path, FileSource& file);
 
 // Takes the caller's descriptor fd into file, the archive starting where it

@@ -108,24 +108,10 @@ bool putString(TextBlock& json, std::string_view text, JsonForm form) {
     return valid;
 }
 
-// The pieces a string of any length is written in, and the most room each
-// takes (a piece may run on to the end of a character).
+// The pieces a string of any length is written in (firstPiece), and the
+// most room each takes (a piece may run on to the end of a character).
 constexpr std::size_t kPiece = 1024;
 constexpr std::size_t kPieceRoom = kJsonPerByte * (kPiece + 3) + 64;
-
-// The first piece of text: kPiece bytes, and on up to the next byte that
-// continues no sequence, or three bytes more, so that no character is cut:
-// a valid sequence has at most three bytes after its first, and any that a
-// cut there would part was no valid one anyway.
-std::string_view firstPiece(std::string_view text) {
-    const std::size_t least = std::min(kPiece, text.size());
-    std::size_t end = least;
-    while (end < text.size() && end < least + 3 &&
-           (static_cast<std::uint8_t>(text[end]) & 0xC0U) == 0x80U) {
-        ++end;
-    }
-    return text.substr(0, end);
-}
 
 // "key": text, and "key_hex": its bytes when text is not UTF-8, for a text
 // of any length (a FILE's name): in one go when the block has room for it,
@@ -140,7 +126,7 @@ void putName(TextBlock& json, std::string_view key, std::string_view text, JsonF
         valid = putChars(json, text, form);
     } else {
         for (std::string_view rest = text; !rest.empty();) {
-            const std::string_view piece = firstPiece(rest);
+            const std::string_view piece = firstPiece(rest, kPiece);
             makeRoom(json, kJsonPerByte * piece.size() + 64);
             valid = putChars(json, piece, form) && valid;
             rest.remove_prefix(piece.size());

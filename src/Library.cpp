@@ -2,6 +2,7 @@
 // reader's routines and turns whatever they throw into its status, so that
 // nothing but a status ever leaves the library.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "BigFunctions.h"
 #include "CsvReport.h"
@@ -152,12 +154,37 @@ bool tableListed(const vantrel_archive* archive) {
     return archive->tableRead && archive->tableStatus == VANTREL_OK;
 }
 
-bool knownForm(vantrel_name_form form) {
-    return form >= VANTREL_NAMES_STORED && form <= VANTREL_NAMES_STORED_CRLF;
+// An enum parameter as the value it holds, when that is one of the enum's,
+// from the first (0) to last; nothing otherwise. A C caller may pass any
+// integer, which C++ may not read as the enum, so its bytes are read as the
+// integer they are.
+template <typename Enum>
+std::optional<Enum> known(const Enum& value, Enum last) noexcept {
+    std::underlying_type_t<Enum> integer{};
+    static_assert(sizeof integer == sizeof value);
+    std::memcpy(&integer, &value, sizeof integer);
+    const auto wide = static_cast<long long>(integer);
+    if (wide < 0 || wide > static_cast<long long>(last)) {
+        return std::nullopt;
+    }
+    return static_cast<Enum>(integer);
 }
 
-JsonLayout layoutOf(vantrel_json_layout layout) {
-    switch (layout) {
+std::optional<vantrel_name_form> knownForm(const vantrel_name_form& form) {
+    return known(form, VANTREL_NAMES_STORED_CRLF);
+}
+
+// A status a caller passed; any other value is taken as the argument's.
+vantrel_status knownStatus(const vantrel_status& status) {
+    return known(status, VANTREL_ERROR_ARGUMENT).value_or(VANTREL_ERROR_ARGUMENT);
+}
+
+std::optional<JsonLayout> knownLayout(const vantrel_json_layout& layout) {
+    const auto value = known(layout, VANTREL_JSON_PER_BANK);
+    if (!value) {
+        return std::nullopt;
+    }
+    switch (*value) {
         case VANTREL_JSON_HEADER:
             return JsonLayout::kHeader;
         case VANTREL_JSON_PER_BANK:
@@ -182,11 +209,11 @@ const char* vantrel_version(void) {
 }
 
 const char* vantrel_status_message(vantrel_status status) {
-    return statusMessage(status);
+    return statusMessage(knownStatus(status));
 }
 
 const char* vantrel_status_name(vantrel_status status) {
-    return statusName(status);
+    return statusName(knownStatus(status));
 }
 
 vantrel_status vantrel_open_file(const char* path, vantrel_archive** archive) {
@@ -317,14 +344,15 @@ vantrel_status vantrel_write_header(const vantrel_archive* archive, vantrel_writ
 
 vantrel_status vantrel_write_banks(const vantrel_archive* archive, size_t first, size_t count,
                                    vantrel_name_form form, vantrel_write_fn write, void* user) {
-    if (archive == nullptr || write == nullptr || !tableListed(archive) || !knownForm(form)) {
+    const auto names = knownForm(form);
+    if (archive == nullptr || write == nullptr || !tableListed(archive) || !names) {
         return VANTREL_ERROR_ARGUMENT;
     }
     const auto& table = archive->records.table;
     const std::size_t start = std::min(first, table.size());
     const std::span<const BNKHEAD> banks(table.data() + start,
                                          std::min(count, table.size() - start));
-    return written([&] { return getBank(banks, first == 0, sinkOf(write, user), form); });
+    return written([&] { return getBank(banks, first == 0, sinkOf(write, user), *names); });
 }
 
 vantrel_status vantrel_write_json(const vantrel_archive* archive, const char* file,
@@ -337,14 +365,16 @@ vantrel_status vantrel_write_json_as(const vantrel_archive* archive, const char*
                                      size_t file_size, vantrel_json_layout layout,
                                      vantrel_name_form form, vantrel_write_fn write, void* user) {
     const auto name = bytesAt(file, file_size);
-    if (archive == nullptr || write == nullptr || !name || !archive->tableRead ||
-        !knownForm(form) || layout < VANTREL_JSON_WHOLE || layout > VANTREL_JSON_PER_BANK) {
+    const auto names = knownForm(form);
+    const auto lines = knownLayout(layout);
+    if (archive == nullptr || write == nullptr || !name || !archive->tableRead || !names ||
+        !lines) {
         return VANTREL_ERROR_ARGUMENT;
     }
-    const JsonForm json = jsonFormOf(form);
+    const JsonForm json = jsonFormOf(*names);
     return written([&] {
         return archive->tableStatus == VANTREL_OK
-                   ? printJson(*name, archive->records, layoutOf(layout), json, sinkOf(write, user))
+                   ? printJson(*name, archive->records, *lines, json, sinkOf(write, user))
                    : printJsonError(*name, &archive->records.header, archive->tableStatus, nullptr,
                                     json, sinkOf(write, user));
     });
@@ -355,12 +385,15 @@ vantrel_status vantrel_write_json_error(const vantrel_archive* archive, const ch
                                         const char* reason, vantrel_name_form form,
                                         vantrel_write_fn write, void* user) {
     const auto name = bytesAt(file, file_size);
-    if (write == nullptr || !name || !knownForm(form)) {
+    const auto names = knownForm(form);
+    // A failure is one of the statuses that are one.
+    const auto status = known(failure, VANTREL_ERROR_ARGUMENT);
+    if (write == nullptr || !name || !names || !status || *status == VANTREL_OK) {
         return VANTREL_ERROR_ARGUMENT;
     }
     const HEADER* header = archive == nullptr ? nullptr : &archive->records.header;
     return written([&] {
-        return printJsonError(*name, header, failure, reason, jsonFormOf(form),
+        return printJsonError(*name, header, *status, reason, jsonFormOf(*names),
                               sinkOf(write, user));
     });
 }
@@ -384,18 +417,49 @@ vantrel_status vantrel_write_csv(const vantrel_archive* archive, const char* fil
 
 size_t vantrel_screen_name(const char* bytes, size_t size, vantrel_name_form form, char* out) {
     const auto name = bytesAt(bytes, size);
+    const auto names = knownForm(form);
     if (out == nullptr || !name) {
         return 0;
     }
     std::size_t length = size;
-    if (form == VANTREL_NAMES_SCREEN_UTF8 || form == VANTREL_NAMES_SCREEN_BYTES) {
+    if (!names) {
+        length = 0;
+    } else if (*names == VANTREL_NAMES_SCREEN_UTF8 || *names == VANTREL_NAMES_SCREEN_BYTES) {
         length = static_cast<std::size_t>(
-            putScreenName(*name, form == VANTREL_NAMES_SCREEN_UTF8, out) - out);
+            putScreenName(*name, *names == VANTREL_NAMES_SCREEN_UTF8, out) - out);
     } else {
         std::copy(name->begin(), name->end(), out);
     }
     out[length] = '\0';
     return length;
+}
+
+vantrel_status vantrel_write_screen_name(const char* bytes, size_t size, vantrel_name_form form,
+                                         vantrel_write_fn write, void* user) {
+    const auto name = bytesAt(bytes, size);
+    const auto names = knownForm(form);
+    if (write == nullptr || !name || !names) {
+        return VANTREL_ERROR_ARGUMENT;
+    }
+    // A piece of kPiece bytes, on to the end of its character, in its
+    // widest form.
+    constexpr std::size_t kPiece = 1024;
+    std::array<char, kScreenBytesPerByte*(kPiece + 3)> shown{};
+    const bool screen = *names == VANTREL_NAMES_SCREEN_UTF8 || *names == VANTREL_NAMES_SCREEN_BYTES;
+    for (std::string_view rest = *name; !rest.empty();) {
+        const std::string_view piece = firstPiece(rest, kPiece);
+        std::string_view text = piece;
+        if (screen) {
+            const char* end =
+                putScreenName(piece, *names == VANTREL_NAMES_SCREEN_UTF8, shown.data());
+            text = std::string_view(shown.data(), static_cast<std::size_t>(end - shown.data()));
+        }
+        if (write(user, text.data(), text.size()) != 0) {
+            return VANTREL_ERROR_IO;
+        }
+        rest.remove_prefix(piece.size());
+    }
+    return VANTREL_OK;
 }
 
 }  // extern "C"

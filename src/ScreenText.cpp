@@ -46,6 +46,16 @@ Utf8Char decodeUtf8(std::string_view bytes) {
     return {length, character};
 }
 
+std::string_view firstPiece(std::string_view text, std::size_t least) {
+    least = std::min(least, text.size());
+    std::size_t end = least;
+    while (end < text.size() && end < least + 3 &&
+           (static_cast<std::uint8_t>(text[end]) & 0xC0U) == 0x80U) {
+        ++end;
+    }
+    return text.substr(0, end);
+}
+
 namespace {
 
 struct CodeRange {

@@ -27,6 +27,14 @@ Utf8Char decodeUtf8(std::string_view bytes);
 // in HiddenCharacters.inc, which tools/hidden_characters.py writes.
 bool isHiddenCharacter(char32_t character);
 
+// The first piece of text to be handled on its own, for a text of any
+// length: its first least bytes, and on up to the next byte that continues
+// no sequence, or three bytes more, so that no character is cut. A valid
+// sequence has at most three bytes after its first, and any that a cut there
+// would part was no valid one anyway; so each piece, in any form, reads as
+// the same part of the whole text would.
+std::string_view firstPiece(std::string_view text, std::size_t least);
+
 // The most a byte of a name takes in its screen form ("\xhh").
 inline constexpr std::size_t kScreenBytesPerByte = 4;
 

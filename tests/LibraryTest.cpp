@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "ArchiveBuilder.h"
 #include "Corpus.h"
 #include "Devices.h"
+#include "EnumArguments.h"
 #include "Expected.h"
 #include "JsonReader.h"
 #include "RunProgram.h"
@@ -42,10 +44,19 @@ using fixture::listOpened;
 using fixture::kPrompt;
 
 // The ways a program hands the library an archive.
-enum class Way { kFile, kDescriptor, kMemory, kPositional, kStream, kStreamInPieces };
+enum class Way {
+    kFile,
+    kDescriptor,
+    kDescriptorPastBytes,
+    kMemory,
+    kPositional,
+    kStream,
+    kStreamInPieces
+};
 
-constexpr std::array kWays{Way::kFile,       Way::kDescriptor, Way::kMemory,
-                           Way::kPositional, Way::kStream,     Way::kStreamInPieces};
+constexpr std::array kWays{Way::kFile,          Way::kDescriptor, Way::kDescriptorPastBytes,
+                           Way::kMemory,        Way::kPositional, Way::kStream,
+                           Way::kStreamInPieces};
 
 const char* nameOf(Way way) {
     switch (way) {
@@ -53,6 +64,8 @@ const char* nameOf(Way way) {
             return "file";
         case Way::kDescriptor:
             return "descriptor";
+        case Way::kDescriptorPastBytes:
+            return "descriptor standing past bytes of its own";
         case Way::kMemory:
             return "memory";
         case Way::kPositional:
@@ -80,6 +93,18 @@ Listed listThrough(Way way, const std::string& bytes, const fixture::TempDir& di
             });
         case Way::kDescriptor: {
             const int fd = open(path.c_str(), O_RDONLY);
+            Listed listed = listOpened(
+                [fd](vantrel_archive** archive) { return vantrel_open_fd(fd, archive); });
+            close(fd);
+            return listed;
+        }
+        case Way::kDescriptorPastBytes: {
+            // The archive starts where the descriptor stands: its offsets,
+            // and its size, count from there.
+            const std::string before("BIGB\x10\x00\x00\x00 not the archive", 24);
+            fixture::writeFile(path, before + bytes);
+            const int fd = open(path.c_str(), O_RDONLY);
+            lseek(fd, static_cast<off_t>(before.size()), SEEK_SET);
             Listed listed = listOpened(
                 [fd](vantrel_archive** archive) { return vantrel_open_fd(fd, archive); });
             close(fd);
@@ -129,10 +154,13 @@ TEST_P(EveryWay, GivesTheSameStatus) {
     const fixture::TempDir dir;
     for (const Way way : kWays) {
         // A file, a descriptor and memory cannot fail at will.
-        if (c.failAt != SIZE_MAX &&
-            (way == Way::kFile || way == Way::kDescriptor || way == Way::kMemory)) {
+        if (c.failAt != SIZE_MAX && (way == Way::kFile || way == Way::kDescriptor ||
+                                     way == Way::kDescriptorPastBytes || way == Way::kMemory)) {
             continue;
         }
+        // What a caller's errno holds (the EINTR of a call a signal cut
+        // short, say) is no reason of the library's to read again or stop.
+        errno = EINTR;
         const Listed listed = listThrough(way, c.bytes, dir, c.failAt);
         EXPECT_EQ(vantrel_status_name(listed.status), std::string(vantrel_status_name(c.status)))
             << nameOf(way);
@@ -152,10 +180,18 @@ std::string twoBanksWith(void (*change)(fixture::ArchiveSpec&)) {
 
 const std::string kTwoBanks = fixture::buildArchive(twoBanks());
 
+// The table past the first read: far enough that a second one reads it.
+std::string farTable() {
+    fixture::ArchiveSpec plan = twoBanks();
+    plan.gap = 70000;
+    return fixture::buildArchive(plan);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Statuses, EveryWay,
     testing::Values(
         StatusCase{"listed", kTwoBanks, VANTREL_OK},
+        StatusCase{"listed_past_the_first_read", farTable(), VANTREL_OK},
         StatusCase{"fifteen_bytes", kTwoBanks.substr(0, 15), VANTREL_ERROR_IO},
         StatusCase{"empty", "", VANTREL_ERROR_IO},
         StatusCase{"signature_lower_case",
@@ -548,6 +584,40 @@ TEST(JsonName, EachByteThatStartsNoCharacterIsOneReplacement) {
     vantrel_close(archive);
 }
 
+// Written through a write function, a name of any length, in pieces: the
+// same text as the whole name in one buffer, with no character cut at a
+// piece's edge.
+TEST(ScreenName, WrittenInPiecesIsTheWholeNamesForm) {
+    std::string name;
+    for (const auto& screen : fixture::screenNames()) {
+        name += screen.stored;
+    }
+    for (int copy = 0; name.size() < 5000; ++copy) {
+        name = std::string(static_cast<std::size_t>(1021 + copy), 'x') + "\xe2\x82\xac" + name;
+    }
+    for (const vantrel_name_form form : {VANTREL_NAMES_STORED, VANTREL_NAMES_SCREEN_UTF8,
+                                         VANTREL_NAMES_SCREEN_BYTES, VANTREL_NAMES_STORED_CRLF}) {
+        std::string whole(4 * name.size() + 1, '\0');
+        whole.resize(vantrel_screen_name(name.data(), name.size(), form, whole.data()));
+        std::string text;
+        EXPECT_EQ(
+            vantrel_write_screen_name(name.data(), name.size(), form, fixture::appendTo, &text),
+            VANTREL_OK);
+        EXPECT_EQ(text, whole) << form;
+        const auto refuse = [](void*, const char*, std::size_t) { return 1; };
+        EXPECT_EQ(vantrel_write_screen_name(name.data(), name.size(), form, refuse, nullptr),
+                  VANTREL_ERROR_IO);
+    }
+    std::string text;
+    EXPECT_EQ(vantrel_write_screen_name(nullptr, 0, VANTREL_NAMES_STORED, fixture::appendTo, &text),
+              VANTREL_OK);
+    EXPECT_EQ(vantrel_write_screen_name(nullptr, 1, VANTREL_NAMES_STORED, fixture::appendTo, &text),
+              VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(vantrel_write_screen_name("a", 1, VANTREL_NAMES_STORED, nullptr, &text),
+              VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(text, "");
+}
+
 // The listing's names in each form, and its own line ends as CR LF in the
 // form for a Windows host that writes bytes.
 TEST(Writing, ListingsTakeEachForm) {
@@ -771,6 +841,68 @@ TEST(Status, MessagesAndNames) {
                                                        std::to_string(VANTREL_VERSION_PATCH));
 }
 
+// Every enum parameter, given an integer that is none of its enum's values,
+// as a C caller may give it: the argument's status, or its message and name,
+// in every build; the values that are the enum's still work.
+TEST(Arguments, ValuesOutsideAnEnumAreRefused) {
+    const std::string bytes = fixture::buildArchive(twoBanks());
+    vantrel_archive* archive = nullptr;
+    ASSERT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), &archive), VANTREL_OK);
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    std::string text;
+    for (const int wrong : {-1, 4, 8, 99, INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(wrong);
+        if (wrong != 4) {  // 4 is a form past the last, and a status that is one
+            EXPECT_STREQ(vantrel_test_status_message(wrong), "Error: Invalid argument");
+            EXPECT_STREQ(vantrel_test_status_name(wrong), "argument");
+            EXPECT_EQ(vantrel_test_write_json_error(wrong, VANTREL_NAMES_STORED, fixture::appendTo,
+                                                    &text),
+                      VANTREL_ERROR_ARGUMENT);
+        }
+        EXPECT_EQ(vantrel_test_write_banks(archive, wrong, fixture::appendTo, &text),
+                  VANTREL_ERROR_ARGUMENT);
+        EXPECT_EQ(vantrel_test_write_json_as(archive, wrong, VANTREL_NAMES_STORED,
+                                             fixture::appendTo, &text),
+                  VANTREL_ERROR_ARGUMENT);
+        EXPECT_EQ(vantrel_test_write_json_as(archive, VANTREL_JSON_WHOLE, wrong, fixture::appendTo,
+                                             &text),
+                  VANTREL_ERROR_ARGUMENT);
+        EXPECT_EQ(vantrel_test_write_json_error(VANTREL_ERROR_IO, wrong, fixture::appendTo, &text),
+                  VANTREL_ERROR_ARGUMENT);
+        EXPECT_EQ(vantrel_test_write_screen_name(wrong, fixture::appendTo, &text),
+                  VANTREL_ERROR_ARGUMENT);
+        std::string out(9, '#');
+        EXPECT_EQ(vantrel_test_screen_name(wrong, out.data()), 0U);
+        EXPECT_EQ(out, std::string(1, '\0') + std::string(8, '#'));
+    }
+    EXPECT_EQ(text, "") << "nothing written for a wrong value";
+    // A failure must be one: VANTREL_OK is none.
+    EXPECT_EQ(
+        vantrel_test_write_json_error(VANTREL_OK, VANTREL_NAMES_STORED, fixture::appendTo, &text),
+        VANTREL_ERROR_ARGUMENT);
+    EXPECT_EQ(text, "");
+
+    // The last value of each enum is still taken.
+    EXPECT_STREQ(vantrel_test_status_name(VANTREL_ERROR_ARGUMENT), "argument");
+    EXPECT_STREQ(vantrel_test_status_name(VANTREL_ERROR_OUT_OF_MEMORY), "out_of_memory");
+    EXPECT_EQ(
+        vantrel_test_write_banks(archive, VANTREL_NAMES_STORED_CRLF, fixture::appendTo, &text),
+        VANTREL_OK);
+    EXPECT_EQ(vantrel_test_write_json_as(archive, VANTREL_JSON_PER_BANK, VANTREL_NAMES_STORED_CRLF,
+                                         fixture::appendTo, &text),
+              VANTREL_OK);
+    EXPECT_EQ(vantrel_test_write_json_error(VANTREL_ERROR_ARGUMENT, VANTREL_NAMES_STORED_CRLF,
+                                            fixture::appendTo, &text),
+              VANTREL_OK);
+    EXPECT_EQ(vantrel_test_write_screen_name(VANTREL_NAMES_STORED_CRLF, fixture::appendTo, &text),
+              VANTREL_OK);
+    std::string out(9, '#');
+    EXPECT_EQ(vantrel_test_screen_name(VANTREL_NAMES_SCREEN_BYTES, out.data()), 5U);
+    EXPECT_EQ(out.substr(0, 6), std::string("a\\x1b") + '\0');
+    EXPECT_NE(text, "");
+    vantrel_close(archive);
+}
+
 // A null where a pointer is needed is the argument's status, or nothing, and
 // never a crash.
 TEST(Arguments, NullPointersAreRefused) {
@@ -984,6 +1116,36 @@ TEST(Cpp, ArchiveAndErrors) {
     moved.readBanks();
     EXPECT_EQ(moved.report(), expected);
     EXPECT_EQ(moved.json("a"), vantrel::Archive::open(bytes.data(), bytes.size()).json("a"));
+
+    // What was moved from holds no archive: every member says so, none crashes.
+    const auto argument = [](const auto& member) {
+        try {
+            member();
+            ADD_FAILURE() << "a moved-from Archive answered";
+        } catch (const vantrel::Error& error) {
+            EXPECT_EQ(error.status(), VANTREL_ERROR_ARGUMENT);
+        }
+    };
+    const vantrel::Archive& gone = fromReader;  // NOLINT(bugprone-use-after-move): the case
+    argument([&] { fromReader.readBanks(); });
+    argument([&] { (void)gone.header(); });
+    argument([&] { (void)gone.signature(); });
+    argument([&] { (void)gone.bankCount(); });
+    argument([&] { (void)gone.bank(0); });
+    argument([&] { (void)gone.banks(); });
+    argument([&] { (void)gone.report(); });
+    argument([&] { (void)gone.json("a"); });
+    argument([&] { (void)gone.get(); });
+
+    // A descriptor, which stays open, read from where it stands.
+    const int fd = open((dir.path + "/a.big").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(vantrel::Archive::open(fd).report(), expected);
+    EXPECT_EQ(fcntl(fd, F_GETFD), FD_CLOEXEC);
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    EXPECT_EQ(static_cast<std::size_t>(vantrel::Archive::openHeader(fd).header().bank_address),
+              fixture::tableOffset(twoBanks()));
+    close(fd);
 
     try {
         (void)vantrel::Archive::open(dir.path + "/missing.big");

@@ -3,6 +3,7 @@
 // is read in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -128,9 +129,9 @@ using fixture::Listed;
 using fixture::listOpened;
 
 // Where the archive's bytes come from: a device read by position, one read as
-// a stream, or a terminal's controlling side, a descriptor that cannot be
-// positioned and that the library reads with the system's own read.
-enum class Source { kFile, kPipe, kTerminal };
+// a stream, or a terminal's controlling side or a socket, descriptors that
+// cannot be positioned and that the library reads with the system's own read.
+enum class Source { kFile, kPipe, kTerminal, kSocket };
 
 Listed listDevice(Device& device, bool positional) {
     return listOpened([&](vantrel_archive** archive) {
@@ -186,6 +187,26 @@ int terminalServing(const std::string& bytes, std::thread& writer) {
     return terminal;
 }
 
+// A socket whose peer writes bytes and then closes with bytes of ours that it
+// never read: reading it gives those bytes, then fails (ECONNRESET), once.
+int socketServing(const std::string& bytes, std::thread& writer) {
+    std::array<int, 2> ends{};
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+        return -1;
+    }
+    const int peer = ends[1];
+    if (write(ends[0], "?", 1) != 1) {
+        close(ends[0]);
+        close(peer);
+        return -1;
+    }
+    writer = std::thread([peer, &bytes] {
+        writeAll(peer, bytes);
+        close(peer);
+    });
+    return ends[0];
+}
+
 void PrintTo(const ReadErrorCase& c, std::ostream* os) {
     *os << c.label;
 }
@@ -205,13 +226,14 @@ TEST_P(ReadError, IsReportedUnlessEveryNeededByteArrived) {
     device.failAt = std::min(device.failAt, device.bytes.size());
     const std::string served = device.bytes.substr(0, device.failAt);
     Listed listed;
-    if (c.source == Source::kTerminal) {
+    if (c.source == Source::kTerminal || c.source == Source::kSocket) {
         std::thread writer;
-        const int terminal = terminalServing(served, writer);
-        ASSERT_GE(terminal, 0);
-        listed = listDescriptor(terminal);
+        const int fd = c.source == Source::kTerminal ? terminalServing(served, writer)
+                                                     : socketServing(served, writer);
+        ASSERT_GE(fd, 0);
+        listed = listDescriptor(fd);
         writer.join();
-        close(terminal);
+        close(fd);
     } else {
         listed = listDevice(device, c.source == Source::kFile);
     }
@@ -250,13 +272,19 @@ INSTANTIATE_TEST_SUITE_P(
                                   Source::kTerminal, false, "IO Error"},
                     ReadErrorCase{"before_a_far_table_of_a_terminal", kFarGap, 16 + 100,
                                   Source::kTerminal, false, "IO Error"},
+                    ReadErrorCase{"inside_the_table_of_a_socket_reset", 0, 16 + 4 + 3,
+                                  Source::kSocket, false, "IO Error"},
+                    ReadErrorCase{"before_a_far_table_of_a_socket_reset", kFarGap, 16 + 100,
+                                  Source::kSocket, false, "IO Error"},
                     ReadErrorCase{"after_every_needed_byte", 0, SIZE_MAX, Source::kFile, true, ""},
                     ReadErrorCase{"after_every_needed_byte_of_a_far_table", kFarGap, SIZE_MAX,
                                   Source::kFile, true, ""},
                     ReadErrorCase{"after_every_needed_byte_of_a_pipe", kFarGap, SIZE_MAX,
                                   Source::kPipe, true, ""},
                     ReadErrorCase{"after_every_needed_byte_of_a_terminal", kFarGap, SIZE_MAX,
-                                  Source::kTerminal, true, ""}),
+                                  Source::kTerminal, true, ""},
+                    ReadErrorCase{"after_every_needed_byte_of_a_socket", kFarGap, SIZE_MAX,
+                                  Source::kSocket, true, ""}),
     [](const testing::TestParamInfo<ReadErrorCase>& param) {
         return std::string(param.param.label);
     });
@@ -310,6 +338,41 @@ TEST(ArchiveStream, PipeIsReadInLargePieces) {
     EXPECT_TRUE(report == fixture::expectedListing(plan)) << "the listing differs";
     // A pipe delivers at least a page at a time; allow a read per KiB.
     EXPECT_LE(reads, bytes.size() / 1024) << reads << " reads for " << bytes.size() << " bytes";
+}
+
+// A file is read by position: a table past a hole of 256 MiB takes a few
+// reads, opened by name or as a descriptor, not the hole's worth of them.
+TEST(ArchiveStream, FileIsReadByPosition) {
+    const fixture::TempDir dir;
+    fixture::ArchiveSpec plan;
+    plan.banks = {{"far", 1, 2, 3, 4, 5}};
+    plan.bnkAddr = 256 << 20;
+    const std::string path = dir.path + "/far.big";
+    {
+        std::string header = fixture::buildArchive(plan).substr(0, kHeaderSize);
+        fixture::ArchiveSpec table = plan;
+        table.bnkAddr.reset();
+        const std::string bytes = fixture::buildArchive(table);
+        std::ofstream out(path, std::ios::binary);
+        out.write(header.data(), static_cast<std::streamsize>(header.size()));
+        out.seekp(256 << 20);
+        out.write(bytes.data() + kHeaderSize,
+                  static_cast<std::streamsize>(bytes.size() - kHeaderSize));
+    }
+    for (const bool byName : {true, false}) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const auto before = readCalls();
+        const auto listed = byName ? listOpened([&](vantrel_archive** archive) {
+            return vantrel_open_file(path.c_str(), archive);
+        })
+                                   : listDescriptor(fd);
+        const auto reads = readCalls() - before;
+        close(fd);
+        EXPECT_EQ(listed.status, VANTREL_OK) << listed.message;
+        EXPECT_EQ(listed.banks, 1U);
+        EXPECT_LE(reads, 8U) << (byName ? "by name" : "descriptor");
+    }
 }
 
 }  // namespace

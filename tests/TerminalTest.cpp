@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "ArchiveBuilder.h"
@@ -198,16 +201,23 @@ TEST(Pipe, ScreenNamesKeepTheirStoredBytes) {
         << "a name's bytes changed on their way to a pipe";
 }
 
-// A script driving the program through pipes waits for the prompt before it
-// answers. The C library flushes a line-buffered terminal before reading one,
-// so only this test sees a prompt left in the buffer of a pipe.
-TEST(Pipe, WholePromptArrivesBeforeInputIsWritten) {
+// The dialogue through pipes: once the prompt is seen, the typed line is
+// written in pieces, a pause before each. Returns what the program wrote,
+// and its exit status.
+std::pair<std::string, int> dialogueThroughPipes(const std::vector<std::string>& pieces,
+                                                 bool nonBlocking) {
     std::array<int, 2> toChild{};
     std::array<int, 2> fromChild{};
-    ASSERT_EQ(pipe(toChild.data()), 0);
-    ASSERT_EQ(pipe(fromChild.data()), 0);
+    if (pipe(toChild.data()) != 0 || pipe(fromChild.data()) != 0) {
+        return {"no pipe", -1};
+    }
+    if (nonBlocking) {
+        fcntl(toChild[0], F_SETFL, fcntl(toChild[0], F_GETFL) | O_NONBLOCK);
+    }
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) {
+        return {"no fork", -1};
+    }
     if (child == 0) {
         if (dup2(toChild[0], STDIN_FILENO) < 0 || dup2(fromChild[1], STDOUT_FILENO) < 0 ||
             chdir(VANTREL_SOURCE_DIR) != 0) {
@@ -222,23 +232,48 @@ TEST(Pipe, WholePromptArrivesBeforeInputIsWritten) {
     close(fromChild[1]);
 
     // Nothing is written until the prompt is seen, or the wait gives up.
-    const std::string& prompt = kPrompt;
     std::string seen;
-    readUntil(fromChild[0], seen, prompt, Clock::now() + std::chrono::seconds(5));
-    EXPECT_EQ(seen, prompt) << "the prompt did not arrive before input was written";
-
-    const std::string typed = "examples/sample.big\n";
-    ASSERT_EQ(write(toChild[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    readUntil(fromChild[0], seen, kPrompt, Clock::now() + std::chrono::seconds(5));
+    const bool prompted = seen == kPrompt;
+    // A program that has ended makes a write fail, not end this process.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    for (const std::string& piece : pieces) {
+        // Time for the program to find the pipe empty.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (write(toChild[1], piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
+            break;
+        }
+    }
     close(toChild[1]);
+    std::signal(SIGPIPE, previous);
     readUntil(fromChild[0], seen, "", Clock::now() + std::chrono::seconds(20));
     close(fromChild[0]);
 
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(seen.starts_with(prompt + "\nBIGB\t\t\t\tVersion: 2\n")) << seen;
-    EXPECT_TRUE(seen.ends_with("Index Offset: 2144\nBlock Size: 1024\n")) << seen;
+    waitpid(child, &status, 0);
+    if (!prompted) {
+        return {"the prompt did not arrive before input was written: " + seen, -1};
+    }
+    return {seen, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// A script driving the program through pipes waits for the prompt before it
+// answers. The C library flushes a line-buffered terminal before reading one,
+// so only this test sees a prompt left in the buffer of a pipe. A standard
+// input that is non-blocking (a script may leave it so) is waited on, as the
+// library waits on an archive's: a pipe that is empty for a moment has not
+// ended, and a line that comes in pieces is read whole.
+TEST(Pipe, WholePromptArrivesBeforeInputIsWrittenAndTheLineIsWaitedFor) {
+    for (const auto& [pieces, nonBlocking] : std::vector<std::pair<std::vector<std::string>, bool>>{
+             {{"examples/sample.big\n"}, false},
+             {{"examples/sample.big\n"}, true},
+             {{"examples/", "sample.big", "\n"}, true}}) {
+        SCOPED_TRACE(nonBlocking ? "non-blocking" : "blocking");
+        const auto [seen, status] = dialogueThroughPipes(pieces, nonBlocking);
+        EXPECT_EQ(status, 0) << seen;
+        EXPECT_TRUE(seen.starts_with(kPrompt + "\nBIGB\t\t\t\tVersion: 2\n")) << seen;
+        EXPECT_TRUE(seen.ends_with("Index Offset: 2144\nBlock Size: 1024\n")) << seen;
+    }
 }
 
 // An archive from a named pipe whose writer keeps it open after the last
@@ -348,6 +383,84 @@ TEST(Terminal, LongListingIsWrittenInLargePieces) {
     // still writes the tail of each piece that does not fill its buffer line
     // by line, so there are some 9,000 writes, but not one or more per bank.
     EXPECT_LE(terminal.writes, terminal.text.size() / 512) << terminal.writes << " writes";
+}
+
+// vantrel-list's standard output, to a pipe or a socket, in the writes it
+// was made in: a socket of packets keeps each write apart. Every write is
+// whole lines, at most a pipe's 4,096 bytes, unless a line is longer than
+// that (then its pieces go out as they come, and each piece of it that ends
+// a line ends a write); and lines are gathered, not written one by one.
+TEST(Pipe, ListingIsWrittenInWholeLinesOfAPipesPiece) {
+    const fixture::TempDir dir;
+    std::vector<std::string> args{"--json"};
+    for (int file = 0; file < 240; ++file) {
+        fixture::ArchiveSpec plan;
+        // Lines from some 300 bytes to some 6 KiB, one in ten of the first
+        // forty past a pipe's piece, then many short ones.
+        const int banks = file >= 40 ? 1 : file % 10 == 9 ? 70 : 1 + (file * 7) % 30;
+        for (int bank = 0; bank < banks; ++bank) {
+            plan.banks.push_back({"bank_" + std::string(static_cast<std::size_t>(bank % 40), 'n'),
+                                  bank, 1, 2, 3, 4});
+        }
+        const std::string name = "archive_" + std::to_string(file) + ".big";
+        fixture::writeFile(dir.path + "/" + name, fixture::buildArchive(plan));
+        args.push_back(name);
+    }
+    fixture::RunOptions options;
+    options.workDir = dir.path;
+    options.args = args;
+    const std::string expected = fixture::runProgram(VANTREL_LIST_EXE, "", options).out;
+    ASSERT_GT(expected.size(), 40U * 1000U);
+
+    std::array<int, 2> ends{};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()), 0);
+    options.stdoutFd = ends[1];
+    std::vector<std::string> writes;
+    std::thread reader([&] {
+        std::vector<char> packet(std::size_t{1} << 20);
+        for (;;) {
+            const auto got = recv(ends[0], packet.data(), packet.size(), 0);
+            if (got <= 0) {
+                return;
+            }
+            writes.emplace_back(packet.data(), static_cast<std::size_t>(got));
+        }
+    });
+    const auto run = fixture::runProgram(VANTREL_LIST_EXE, "", options);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    std::string all;
+    for (const std::string& piece : writes) {
+        all += piece;
+    }
+    ASSERT_EQ(all, expected);
+    // Where each line of the output ends, and how long it is.
+    const auto lineAt = [&](std::size_t at) {
+        const std::size_t start = at == 0 ? 0 : expected.rfind('\n', at - 1) + 1;
+        return expected.find('\n', start) + 1 - start;
+    };
+    std::size_t at = 0;
+    std::size_t longLines = 0;
+    for (std::size_t start = 0; start < expected.size(); start += lineAt(start)) {
+        longLines += lineAt(start) > kPipeAtOnce ? 1 : 0;
+    }
+    EXPECT_GT(longLines, 0U);
+    for (const std::string& piece : writes) {
+        const bool atLineStart = at == 0 || expected[at - 1] == '\n';
+        const bool inLongLine = lineAt(at) > kPipeAtOnce;
+        EXPECT_TRUE(atLineStart || inLongLine) << "a write starts inside a line, at " << at;
+        if (!inLongLine) {
+            EXPECT_LE(piece.size(), kPipeAtOnce) << "at " << at;
+            EXPECT_EQ(piece.back(), '\n') << "a write of short lines ends inside one, at " << at;
+        }
+        at += piece.size();
+    }
+    // Gathered: about one write per piece of a pipe, and a few for each long
+    // line, not one for each line.
+    EXPECT_LE(writes.size(), 2 * expected.size() / kPipeAtOnce + 3 * longLines + 2);
 }
 
 }  // namespace

@@ -28,6 +28,9 @@
  *   valid until vantrel_close. What it reads from is needed only until its
  *   table has been read.
  * - Callbacks must return to the library: they may not throw or longjmp.
+ * - A value of an enum parameter that is none of its enum's (a form that a
+ *   later version adds, say) is VANTREL_ERROR_ARGUMENT; the functions that
+ *   give no status say what they do with it.
  *
  * This header is C99 and may be included from C++11 or later. Nothing else
  * needs to be included for it.
@@ -312,7 +315,8 @@ VANTREL_API vantrel_status vantrel_write_json_as(const vantrel_archive* archive,
  * header's fields stand between "file" and "error", as in the listing:
  * "signature", "version", "bank_address" and "unknown". form as in
  * vantrel_write_json_as. The line is written through a block no larger
- * than it needs, so that it can still be written when memory runs short. */
+ * than it needs, so that it can still be written when memory runs short.
+ * A failure of VANTREL_OK is VANTREL_ERROR_ARGUMENT. */
 VANTREL_API vantrel_status vantrel_write_json_error(const vantrel_archive* archive,
                                                     const char* file, size_t file_size,
                                                     vantrel_status failure, const char* reason,
@@ -355,9 +359,18 @@ VANTREL_API vantrel_status vantrel_write_csv(const vantrel_archive* archive, con
 /* Writes the size bytes at bytes in form to out, which must hold
  * 4 * size + 1 bytes, followed by a terminator, and returns the number of
  * bytes written before the terminator. In VANTREL_NAMES_STORED and
- * VANTREL_NAMES_STORED_CRLF the bytes are copied as they are. */
+ * VANTREL_NAMES_STORED_CRLF the bytes are copied as they are; a form that is
+ * none of these writes the terminator alone, and gives 0. */
 VANTREL_API size_t vantrel_screen_name(const char* bytes, size_t size, vantrel_name_form form,
                                        char* out);
+
+/* Writes the size bytes at bytes in form through write, given user: the
+ * text that vantrel_screen_name gives, in pieces that each end at a whole
+ * character, so that a name of any length (a file's, say) needs no memory.
+ * Returns VANTREL_ERROR_IO when a write fails. */
+VANTREL_API vantrel_status vantrel_write_screen_name(const char* bytes, size_t size,
+                                                     vantrel_name_form form, vantrel_write_fn write,
+                                                     void* user);
 
 #ifdef __cplusplus
 }

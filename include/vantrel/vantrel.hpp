@@ -6,7 +6,9 @@
 //
 // vantrel::Archive owns one open archive and closes it when it goes. Each
 // failure throws vantrel::Error, with the status, the console's message
-// (what()) and the status's stable name (code()).
+// (what()) and the status's stable name (code()). An Archive that has been
+// moved from holds none: each member that reads it throws vantrel::Error
+// with VANTREL_ERROR_ARGUMENT.
 #ifndef VANTREL_VANTREL_HPP
 #define VANTREL_VANTREL_HPP
 
@@ -56,6 +58,8 @@ class Archive {
   public:
     // Opens an archive and reads its whole bank table.
     static Archive open(const std::string& path) { return opened(openHeader(path)); }
+    // fd stays the caller's, and is not closed (see vantrel_open_fd).
+    static Archive open(int fd) { return opened(openHeader(fd)); }
     static Archive open(const void* data, std::size_t size) {
         return opened(openHeader(data, size));
     }
@@ -68,6 +72,11 @@ class Archive {
     static Archive openHeader(const std::string& path) {
         Archive archive;
         check(vantrel_open_file(path.c_str(), &archive.handle_.archive));
+        return archive;
+    }
+    static Archive openHeader(int fd) {
+        Archive archive;
+        check(vantrel_open_fd(fd, &archive.handle_.archive));
         return archive;
     }
     // The bytes are not copied: they must outlive the archive.
@@ -85,21 +94,17 @@ class Archive {
         return archive;
     }
 
-    void readBanks() { check(vantrel_read_banks(handle_.archive)); }
+    void readBanks() { check(vantrel_read_banks(held())); }
 
-    [[nodiscard]] const vantrel_header& header() const {
-        return *vantrel_archive_header(handle_.archive);
-    }
+    [[nodiscard]] const vantrel_header& header() const { return *vantrel_archive_header(held()); }
     [[nodiscard]] std::string_view signature() const {
         return {header().signature, sizeof header().signature};
     }
-    [[nodiscard]] std::size_t bankCount() const {
-        return vantrel_archive_bank_count(handle_.archive);
-    }
+    [[nodiscard]] std::size_t bankCount() const { return vantrel_archive_bank_count(held()); }
     // Bank index, in table order; std::out_of_range past the last.
     [[nodiscard]] vantrel_bank bank(std::size_t index) const {
         vantrel_bank bank{};
-        if (vantrel_archive_banks(handle_.archive, index, 1, &bank) != 1) {
+        if (vantrel_archive_banks(held(), index, 1, &bank) != 1) {
             throw std::out_of_range("vantrel::Archive::bank: no such bank");
         }
         return bank;
@@ -108,7 +113,7 @@ class Archive {
     // is open.
     [[nodiscard]] std::vector<vantrel_bank> banks() const {
         std::vector<vantrel_bank> all(bankCount());
-        all.resize(vantrel_archive_banks(handle_.archive, 0, all.size(), all.data()));
+        all.resize(vantrel_archive_banks(held(), 0, all.size(), all.data()));
         return all;
     }
 
@@ -123,16 +128,14 @@ class Archive {
     // every bank, names in form.
     [[nodiscard]] std::string report(vantrel_name_form form = VANTREL_NAMES_STORED) const {
         Text text;
-        text.check(vantrel_write_header(handle_.archive, &Archive::append, &text));
-        text.check(
-            vantrel_write_banks(handle_.archive, 0, bankCount(), form, &Archive::append, &text));
+        text.check(vantrel_write_header(held(), &Archive::append, &text));
+        text.check(vantrel_write_banks(held(), 0, bankCount(), form, &Archive::append, &text));
         return std::move(text.bytes);
     }
     // The line vantrel-list --json prints for the archive, read from file.
     [[nodiscard]] std::string json(std::string_view file) const {
         Text text;
-        text.check(
-            vantrel_write_json(handle_.archive, file.data(), file.size(), &Archive::append, &text));
+        text.check(vantrel_write_json(held(), file.data(), file.size(), &Archive::append, &text));
         return std::move(text.bytes);
     }
 
@@ -147,7 +150,7 @@ class Archive {
     }
 
     // The C handle, for the calls of vantrel.h; the Archive still owns it.
-    [[nodiscard]] vantrel_archive* get() const noexcept { return handle_.archive; }
+    [[nodiscard]] vantrel_archive* get() const { return held(); }
 
   private:
     struct Handle {
@@ -171,6 +174,14 @@ class Archive {
     };
 
     Archive() = default;
+
+    // The archive held; none after a move.
+    [[nodiscard]] vantrel_archive* held() const {
+        if (handle_.archive == nullptr) {
+            throw Error(VANTREL_ERROR_ARGUMENT);
+        }
+        return handle_.archive;
+    }
 
     static Archive opened(Archive archive) {
         archive.readBanks();

@@ -7,6 +7,7 @@
 
 #if (defined(__unix__) || defined(__APPLE__)) && !defined(_WIN32)
 #define VANTREL_POSIX 1
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,9 +62,60 @@ bool writeBytes(std::FILE* stream, const char* data, std::size_t size) {
     return std::fwrite(data, 1, size, stream) == size;
 }
 
+#if defined(VANTREL_POSIX)
+
+namespace {
+
+// Waits until stream's descriptor holds input, or has ended; false when it
+// cannot be waited on.
+bool waitForInput(std::FILE* stream) {
+    pollfd ready{fileno(stream), POLLIN, 0};
+    for (;;) {
+        if (poll(&ready, 1, -1) >= 0) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+char* readLine(char* line, int size, std::FILE* stream) {
+    // As fgets, except that a non-blocking stream that holds nothing for a
+    // moment is waited on, as the library waits on an archive's: it has not
+    // ended, and the rest of the line is still to come.
+    int count = 0;
+    while (count < size - 1) {
+        const int got = std::getc(stream);
+        if (got == EOF) {
+            if (std::ferror(stream) == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) ||
+                !waitForInput(stream)) {
+                break;
+            }
+            std::clearerr(stream);
+            continue;
+        }
+        line[count++] = static_cast<char>(got);
+        if (got == '\n') {
+            break;
+        }
+    }
+    if (count == 0 || std::ferror(stream) != 0) {
+        return nullptr;
+    }
+    line[count] = '\0';
+    return line;
+}
+
+#else
+
 char* readLine(char* line, int size, std::FILE* stream) {
     return std::fgets(line, size, stream);
 }
+
+#endif
 
 int writeAll(std::FILE* stream, const char* data, std::size_t size) {
 #if defined(VANTREL_POSIX)

@@ -5,47 +5,27 @@
 #include <cstring>
 
 #if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
+#include <string>
 
 #include "WideText.h"
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
-Descriptor::~Descriptor() {
-    if (owned) {
+vantrel_status openTypedName(const char* fileName, vantrel_archive** archive) {
+    const vantrel_status status = vantrel_open_file(fileName, archive);
 #if defined(_WIN32)
-        _close(fd);
-#else
-        close(fd);
-#endif
-    }
-}
-
-int openTypedName(const char* fileName) {
-#if defined(_WIN32)
-    if (const auto wide = wideFromUtf8(fileName)) {
-        return _wopen(wide->c_str(), _O_RDONLY | _O_BINARY);
-    }
-    return _open(fileName, _O_RDONLY | _O_BINARY);
-#else
-    return open(fileName, O_RDONLY | O_CLOEXEC);
-#endif
-}
-
-int openArgument(const char* fileName) {
-#if defined(_WIN32)
-    const auto wide = wideFromUtf8(fileName);
-    if (!wide) {
+    // The library takes no name that is not UTF-8 (EINVAL): such bytes, from
+    // a pipe or a cut character, are the ANSI code page's.
+    if (status == VANTREL_ERROR_OPEN && errno == EINVAL) {
+        const std::string name = utf8FromCodePage(fileName);
+        if (name != fileName) {
+            return vantrel_open_file(name.c_str(), archive);
+        }
         errno = EINVAL;
-        return -1;
     }
-    return _wopen(wide->c_str(), _O_RDONLY | _O_BINARY);
-#else
-    return open(fileName, O_RDONLY | O_CLOEXEC);
 #endif
+    return status;
 }
 
 int standardInput() {

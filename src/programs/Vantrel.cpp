@@ -36,9 +36,8 @@ constexpr const char* kUsage =
 // once, then, once the whole bank table has been read, the trace line and
 // every bank; or, at the first failure, its message. Returns the exit status.
 int unpack(const char* fileName) {
-    const Descriptor file(openTypedName(fileName), true);
     vantrel_archive* archive = nullptr;
-    vantrel_status status = vantrel_open_fd(file.fd, &archive);
+    vantrel_status status = openTypedName(fileName, &archive);
     bool written = true;
     if (status == VANTREL_OK) {
         written = vantrel_write_header(archive, writeTextTo, stdout) == VANTREL_OK;

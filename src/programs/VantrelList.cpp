@@ -64,27 +64,6 @@ struct Run {
     bool listed = true;           // every FILE so far
 };
 
-// Hands put name as it shows in form, a piece at a time, through a buffer
-// of its own, so that a name of any length needs no memory. A piece ends
-// before a byte that continues no sequence, or three bytes on, so that no
-// character is cut and the form is that of the whole name.
-template <typename Put>
-void putShown(std::string_view name, vantrel_name_form form, Put&& put) {
-    constexpr std::size_t kPiece = 1024;
-    std::array<char, 4 * (kPiece + 3) + 1> shown{};
-    while (!name.empty()) {
-        const std::size_t least = std::min(kPiece, name.size());
-        std::size_t end = least;
-        while (end < name.size() && end < least + 3 &&
-               (static_cast<unsigned char>(name[end]) & 0xC0U) == 0x80U) {
-            ++end;
-        }
-        put(std::string_view(shown.data(),
-                             vantrel_screen_name(name.data(), end, form, shown.data())));
-        name.remove_prefix(end);
-    }
-}
-
 // A message for standard error, gathered so that it goes out in one write
 // when it fits, and needs no memory when it does not.
 struct Message {
@@ -110,8 +89,13 @@ void add(Message& message, std::string_view part) {
     }
 }
 
+int addTo(void* message, const char* data, std::size_t size) {
+    add(*static_cast<Message*>(message), std::string_view(data, size));
+    return 0;
+}
+
 void addName(Message& message, std::string_view name, vantrel_name_form form) {
-    putShown(name, form, [&](std::string_view piece) { add(message, piece); });
+    vantrel_write_screen_name(name.data(), name.size(), form, addTo, &message);
 }
 
 // Writes "vantrel-list: " and the message on standard error, once what
@@ -143,7 +127,7 @@ void putHeading(Run& run, const std::string& file) {
     if (file == "-") {
         putText(run.out, "standard input");
     } else {
-        putShown(file, run.outForm, [&](std::string_view piece) { putText(run.out, piece); });
+        vantrel_write_screen_name(file.data(), file.size(), run.outForm, textTo, &run.out);
     }
     putText(run.out, " <==\n");
     run.headingWritten = true;
@@ -157,21 +141,20 @@ struct Opened {
     int reason = 0;
 };
 
-// Opens file, which input holds open when it could be opened (openError
-// says why it could not). Standard
-// input is read once: a later "-" finds nothing left, which opens as an
-// empty archive does.
-Opened openFile(Run& run, const std::string& file, const Descriptor& input, int openError) {
+// Opens file. Standard input is read once: a later "-" finds nothing left,
+// which opens as an empty archive does.
+Opened openFile(Run& run, const std::string& file) {
     Opened opened;
     vantrel_archive* archive = nullptr;
-    if (file == "-" && run.inputRead) {
+    if (file != "-") {
+        opened.status = vantrel_open_file(file.c_str(), &archive);
+    } else if (run.inputRead) {
         opened.status = vantrel_open_memory(nullptr, 0, &archive);
-        opened.reason = errno;
-        return opened;
+    } else {
+        opened.status = vantrel_open_fd(standardInput(), &archive);
+        run.inputRead = true;
     }
-    run.inputRead = run.inputRead || file == "-";
-    opened.status = vantrel_open_fd(input.fd, &archive);
-    opened.reason = input.fd < 0 ? openError : errno;
+    opened.reason = opened.status == VANTREL_OK ? 0 : errno;
     opened.archive.reset(archive);
     return opened;
 }
@@ -241,11 +224,7 @@ void listOne(Run& run, const std::string& file) {
     vantrel_status status = VANTREL_OK;
     int reason = 0;
     try {
-        const int fd =
-            file == "-" ? (run.inputRead ? -1 : standardInput()) : openArgument(file.c_str());
-        const int openError = errno;
-        const Descriptor input(fd, file != "-");
-        Opened opened = openFile(run, file, input, openError);
+        Opened opened = openFile(run, file);
         status = opened.status;
         reason = opened.reason;
         if (run.options.json) {

@@ -4,24 +4,6 @@
 
 #include "WindowsApi.h"
 
-std::optional<std::wstring> wideFromUtf8(std::string_view text) {
-    if (text.empty()) {
-        return std::wstring();
-    }
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
-        return std::nullopt;
-    }
-    const auto bytes = static_cast<int>(text.size());
-    const int units =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, nullptr, 0);
-    if (units <= 0) {
-        return std::nullopt;
-    }
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), bytes, wide.data(), units);
-    return wide;
-}
-
 std::string utf8FromWide(std::wstring_view wide) {
     if (wide.empty() || wide.size() > static_cast<std::size_t>(INT_MAX) / 4) {
         return {};
@@ -35,4 +17,18 @@ std::string utf8FromWide(std::wstring_view wide) {
     std::string text(static_cast<std::size_t>(bytes), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, text.data(), bytes, nullptr, nullptr);
     return text;
+}
+
+std::string utf8FromCodePage(std::string_view text) {
+    if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) {
+        return std::string(text);
+    }
+    const auto bytes = static_cast<int>(text.size());
+    const int units = MultiByteToWideChar(CP_ACP, 0, text.data(), bytes, nullptr, 0);
+    if (units <= 0) {
+        return std::string(text);
+    }
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), bytes, wide.data(), units);
+    return utf8FromWide(wide);
 }
