@@ -408,11 +408,11 @@ vantrel_status vantrel_write_csv_header(vantrel_write_fn write, void* user) {
 vantrel_status vantrel_write_csv(const vantrel_archive* archive, const char* file, size_t file_size,
                                  vantrel_name_form form, vantrel_write_fn write, void* user) {
     const auto name = bytesAt(file, file_size);
-    if (archive == nullptr || write == nullptr || !name || !tableListed(archive) ||
-        !knownForm(form)) {
+    const auto names = knownForm(form);
+    if (archive == nullptr || write == nullptr || !name || !tableListed(archive) || !names) {
         return VANTREL_ERROR_ARGUMENT;
     }
-    return written([&] { return printCsv(*name, archive->records, form, sinkOf(write, user)); });
+    return written([&] { return printCsv(*name, archive->records, *names, sinkOf(write, user)); });
 }
 
 size_t vantrel_screen_name(const char* bytes, size_t size, vantrel_name_form form, char* out) {

@@ -32,3 +32,8 @@ size_t vantrel_test_screen_name(int form, char* out) {
 vantrel_status vantrel_test_write_screen_name(int form, vantrel_write_fn write, void* user) {
     return vantrel_write_screen_name("a\x1b", 2, (vantrel_name_form)form, write, user);
 }
+
+vantrel_status vantrel_test_write_csv(const vantrel_archive* archive, int form,
+                                      vantrel_write_fn write, void* user) {
+    return vantrel_write_csv(archive, "a.big", 5, (vantrel_name_form)form, write, user);
+}

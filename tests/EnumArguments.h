@@ -19,6 +19,8 @@ vantrel_status vantrel_test_write_json_error(int failure, int form, vantrel_writ
                                              void* user);
 size_t vantrel_test_screen_name(int form, char* out);
 vantrel_status vantrel_test_write_screen_name(int form, vantrel_write_fn write, void* user);
+vantrel_status vantrel_test_write_csv(const vantrel_archive* archive, int form,
+                                      vantrel_write_fn write, void* user);
 
 #ifdef __cplusplus
 }

@@ -871,6 +871,8 @@ TEST(Arguments, ValuesOutsideAnEnumAreRefused) {
                   VANTREL_ERROR_ARGUMENT);
         EXPECT_EQ(vantrel_test_write_screen_name(wrong, fixture::appendTo, &text),
                   VANTREL_ERROR_ARGUMENT);
+        EXPECT_EQ(vantrel_test_write_csv(archive, wrong, fixture::appendTo, &text),
+                  VANTREL_ERROR_ARGUMENT);
         std::string out(9, '#');
         EXPECT_EQ(vantrel_test_screen_name(wrong, out.data()), 0U);
         EXPECT_EQ(out, std::string(1, '\0') + std::string(8, '#'));
@@ -895,6 +897,8 @@ TEST(Arguments, ValuesOutsideAnEnumAreRefused) {
                                             fixture::appendTo, &text),
               VANTREL_OK);
     EXPECT_EQ(vantrel_test_write_screen_name(VANTREL_NAMES_STORED_CRLF, fixture::appendTo, &text),
+              VANTREL_OK);
+    EXPECT_EQ(vantrel_test_write_csv(archive, VANTREL_NAMES_STORED_CRLF, fixture::appendTo, &text),
               VANTREL_OK);
     std::string out(9, '#');
     EXPECT_EQ(vantrel_test_screen_name(VANTREL_NAMES_SCREEN_BYTES, out.data()), 5U);
