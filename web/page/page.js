@@ -35,6 +35,7 @@ const ui = {
   rows: $('rows'), space: $('rows-space'), view: $('rows-view'), noRows: $('no-rows'), text: $('text'),
   listing: $('listing'), note: $('listing-note'), copy: $('copy-listing'), copyNote: $('copy-note'),
   copied: $('copied'), download: $('download-listing'), drop: $('drop'),
+  sorting: $('sorting'), sortProgress: $('sort-progress'), sortText: $('sort-text'), sortCancel: $('sort-cancel'),
 };
 const filterTools = ui.filter.parentElement;
 
@@ -42,6 +43,8 @@ const filterTools = ui.filter.parentElement;
 // and filter of its banks; each question to the worker has its own number.
 const state = {
   runId: 0, orderId: 0, question: 0, rowsQuestion: 0, fileName: '',
+  orderSeq: 0, // the last order's number; orderId is the one shown
+  pending: null, // the order asked for and not yet shown: its number, question, and when it was asked
   reading: false, listed: false, count: 0, shown: 0,
   key: 'order', descending: false, filter: '', // the order shown
   asked: { key: 'order', descending: false }, // the order last asked for
@@ -112,7 +115,9 @@ function ask(question, then, onUpdate) {
   return state.question;
 }
 
-const banksText = (count) => `${count.toLocaleString('en')} ${count === 1 ? 'bank' : 'banks'}`;
+// Every number the page shows has a comma between thousands.
+const grouped = new Intl.NumberFormat('en-US', { useGrouping: true, maximumFractionDigits: 0 }).format;
+const banksText = (count) => `${grouped(count)} ${count === 1 ? 'bank' : 'banks'}`;
 
 const UNITS = ['bytes', 'KiB', 'MiB', 'GiB', 'TiB'];
 
@@ -124,11 +129,11 @@ function unitFor(bytes) {
 }
 
 // Bytes in a unit, to a tenth, or exact in bytes.
-const inUnit = (bytes, unit) => (unit === 0 ? bytes.toLocaleString('en') : (bytes / 1024 ** unit).toFixed(1));
+const inUnit = (bytes, unit) => (unit === 0 ? grouped(bytes) : (bytes / 1024 ** unit).toFixed(1));
 
 function sizeText(bytes) {
   const unit = unitFor(bytes);
-  const exact = `${bytes.toLocaleString('en')} bytes`;
+  const exact = `${grouped(bytes)} bytes`;
   return unit === 0 ? exact : `${inUnit(bytes, unit)} ${UNITS[unit]} (${exact})`;
 }
 
@@ -143,16 +148,24 @@ function firstRows() {
   return Math.ceil(most / LEAST_ROW) + 1 + AROUND;
 }
 
+// An order asked for, or shown, no longer applies: none is shown.
+function leaveOrder() {
+  state.orderSeq += 1;
+  state.orderId = state.orderSeq;
+  endSorting();
+}
+
 function startRun(file, name) {
   // A read, sort or report under way for an earlier choice ends here.
   if (answers.size > 0) restartWorker();
   state.runId += 1;
-  state.orderId += 1; // an order asked for the last archive no longer applies
+  leaveOrder(); // an order asked for the last archive no longer applies
   const runId = state.runId;
+  const { orderId } = state;
   ask({ type: 'name', name }, ({ name: shown }) => {
     if (runId === state.runId) ui.fileName.textContent = shown;
   });
-  ask({ type: 'list', run: runId, file, first: 0, last: firstRows() },
+  ask({ type: 'list', run: runId, orderId, file, first: 0, last: firstRows() },
     (answer) => finishRun(runId, answer), (update) => {
       if (runId !== state.runId) return;
       if (update.type === 'header') showHeader(update.header);
@@ -220,7 +233,7 @@ function cancelRun() {
   const hadFocus = document.activeElement === ui.cancel;
   restartWorker();
   state.runId += 1;
-  state.orderId += 1;
+  leaveOrder();
   endBusy();
   ui.summary.hidden = true;
   ui.notice.textContent = 'Reading was cancelled: no archive is listed.';
@@ -249,7 +262,7 @@ function workerStopped() {
   restartWorker();
   endCopy();
   state.runId += 1;
-  state.orderId += 1;
+  leaveOrder();
   endBusy();
   state.listed = false;
   ui.fileSize.textContent = '–';
@@ -278,16 +291,16 @@ function showText(text, whole) {
 // The header's values, which come as soon as the header is read.
 function showHeader(header) {
   ui.signature.textContent = header.signature;
-  ui.version.textContent = String(header.version);
-  ui.bankAddress.textContent = String(header.bankAddress);
-  ui.unknown.textContent = String(header.unknown);
+  ui.version.textContent = grouped(header.version);
+  ui.bankAddress.textContent = grouped(header.bankAddress);
+  ui.unknown.textContent = grouped(header.unknown);
 }
 
 // The note over a listing shown in part: what takes the whole of it.
 function showPartNote() {
   const whole = state.copy === 'ask' ? 'Copy and Download listing take' : 'Download listing saves';
   ui.note.textContent = `Shown here is the listing's beginning, its first ` +
-    `${Number(ui.note.dataset.shown).toLocaleString('en')} characters. ${whole} the whole of it.`;
+    `${grouped(Number(ui.note.dataset.shown))} characters. ${whole} the whole of it.`;
 }
 
 // Copy takes the whole listing as the screen shows it, or nothing: it is
@@ -314,7 +327,9 @@ function endCopy() {
 
 function finishRun(runId, answer) {
   if (runId !== state.runId) return;
-  const { status, header, count, text, textComplete, message, cells, tooLarge, unreadable, failed } = answer;
+  const {
+    status, header, count, text, textComplete, message, code, cells, widths, tooLarge, unreadable, failed,
+  } = answer;
   if (header) showHeader(header);
   if (failed) {
     ui.fileSize.textContent = '–';
@@ -340,7 +355,7 @@ function finishRun(runId, answer) {
     if (status === 0) {
       state.listed = true;
       state.count = count;
-      ui.bankCount.textContent = count.toLocaleString('en');
+      ui.bankCount.textContent = grouped(count);
       ui.bankCount.dataset.count = String(count);
       clearTimeout(filterTimer);
       ui.filter.value = '';
@@ -352,10 +367,12 @@ function finishRun(runId, answer) {
       showSortState();
       ui.banks.hidden = false;
       ui.banks.removeAttribute('aria-busy');
+      setWidths(widths);
       showOrder(count, cells);
       ui.announce.textContent = banksText(count);
+      bringBanksIntoView();
     } else {
-      showError('archive', 'This archive cannot be listed:', message);
+      showError('archive', 'This archive cannot be listed:', message, CHECKED[code]?.(header) ?? '');
     }
   }
   endBusy();
@@ -407,7 +424,7 @@ function topAt(drawn, y) {
 function showOrder(shown, cells) {
   state.shown = shown;
   ui.shown.textContent = shown === state.count ? banksText(shown)
-    : `${shown.toLocaleString('en')} of ${banksText(state.count)}`;
+    : `${grouped(shown)} of ${banksText(state.count)}`;
   ui.table.setAttribute('aria-rowcount', String(shown + 1));
   ui.table.hidden = shown === 0;
   ui.noRows.hidden = shown !== 0;
@@ -487,7 +504,49 @@ function cell(text, className, label) {
   return element;
 }
 
-const LABELS = ['Bank', 'Name', 'ID', 'Entries', 'Index offset', 'Block size'];
+const LABELS = ['Bank', 'Name', 'ID', 'Entries', 'Index offset', 'Index size', 'Block size'];
+
+// A name's cell: each escape (\xhh, \\) of its screen form in one piece,
+// which a line never breaks inside.
+const ESCAPES = /\\x[0-9a-f]{2}|\\\\/g;
+function nameCell(text) {
+  const element = cell('', 'name', LABELS[1]);
+  let from = 0;
+  for (const found of text.matchAll(ESCAPES)) {
+    if (found.index > from) element.append(text.slice(from, found.index));
+    const escape = document.createElement('span');
+    escape.className = 'esc';
+    escape.textContent = found[0];
+    element.append(escape);
+    from = found.index + found[0].length;
+  }
+  if (from < text.length) element.append(text.slice(from));
+  return element;
+}
+
+// Each column as wide as its widest value (widths: characters of the
+// bank's number, then of each field), and no narrower than its heading.
+function setWidths(widths) {
+  const names = ['order', 'id', 'entries', 'offset', 'isize', 'block'];
+  widths.forEach((width, at) => ui.table.style.setProperty(`--w-${names[at]}`, String(width)));
+}
+
+// The banks' first rows are brought into view once listed, as on a phone,
+// where the header's cards fill the first screen.
+function bringBanksIntoView() {
+  const rows = ui.rows.getBoundingClientRect();
+  if (rows.top + 2 * LEAST_ROW > window.innerHeight) ui.banks.scrollIntoView({ block: 'start' });
+}
+
+// What the page checked, said after the console's message for each failure.
+const CHECKED = {
+  open: () => 'The page checked that the browser could open the file for reading.',
+  io: () => 'The page checked that the file holds the 16 bytes of an archive\'s header.',
+  not_bigb: () => 'The page checked that the file starts with the letters BIGB, as every archive does.',
+  bad_table_address: (header) => `The page checked that the bank address in the header${header
+    ? ` (${grouped(header.bankAddress)})` : ''} points inside the file.`,
+  table_truncated: () => 'The page checked that the whole bank table is in the file: the file ends inside it.',
+};
 
 // The rows the view needs: from its top, or up to the pinned row, as many
 // as would fill it were each as low as a row can be.
@@ -512,8 +571,10 @@ function drawRows() {
   const first = Math.max(from - AROUND, 0);
   const last = Math.min(to + AROUND, state.shown);
   const { orderId } = state;
-  const question = ask({ type: 'rows', first, last }, ({ cells }) => {
-    if (question === state.rowsQuestion && orderId === state.orderId) showRows(first, orderId, cells);
+  const question = ask({ type: 'rows', first, last }, ({ cells, orderId: answered }) => {
+    if (question === state.rowsQuestion && orderId === state.orderId && answered === orderId) {
+      showRows(first, orderId, cells);
+    }
   });
   state.rowsQuestion = question;
 }
@@ -526,7 +587,7 @@ function showRows(first, orderId, cells) {
     row.setAttribute('role', 'row');
     // The headings' row is the table's first.
     row.setAttribute('aria-rowindex', String(first + at + 2));
-    row.append(cell(number, 'num', LABELS[0]), cell(name, 'name', LABELS[1]),
+    row.append(cell(number, 'num', LABELS[0]), nameCell(name),
       ...fields.map((field, place) => cell(field, 'num', LABELS[place + 2])));
     fragment.append(row);
   });
@@ -623,28 +684,74 @@ function showSortState() {
 }
 
 // Asks for the order and filter set; the count, the rows, the headings' sort
-// state and the busy state change together when it comes.
+// state and the busy state change together when it comes. An order asked
+// for replaces the one under way, which the worker gives up.
 function requestOrder() {
-  state.orderId += 1;
-  const { orderId } = state;
+  state.orderSeq += 1;
+  const orderId = state.orderSeq;
   const { key, descending } = state.asked;
   const filter = ui.filter.value;
   ui.banks.setAttribute('aria-busy', 'true');
-  ask({
-    type: 'order', key: key, descending, filter, first: 0, last: firstRows(),
-  }, ({ count, cells, failed }) => {
-    if (orderId !== state.orderId) return;
-    ui.banks.removeAttribute('aria-busy');
+  hideSorting();
+  const pending = { orderId, key, descending, filter, asked: performance.now() };
+  state.pending = pending;
+  pending.question = ask({
+    type: 'order', orderId, key, descending, filter, first: 0, last: firstRows(),
+  }, ({ count, cells, failed, gaveUp }) => {
+    if (state.pending !== pending || gaveUp) return;
+    endSorting();
     if (failed) {
       ui.shown.textContent = 'This browser could not hold that order of the banks.';
       return;
     }
+    state.orderId = orderId;
     state.key = key;
     state.descending = descending;
     state.filter = filter;
     showSortState();
     showOrder(count, cells);
+  }, ({ done, total }) => {
+    if (state.pending === pending) showSorting(pending, done / total);
   });
+}
+
+// How far a sort has got, once it takes longer than a moment, with Cancel.
+const MOMENT = 300; // milliseconds
+function showSorting(pending, part) {
+  if (performance.now() - pending.asked < MOMENT) return;
+  const percent = Math.floor(part * 100);
+  ui.sortProgress.max = 100;
+  ui.sortProgress.value = percent;
+  ui.sortProgress.setAttribute('aria-valuetext', `${percent}%`);
+  const how = pending.filter ? 'Filtering and sorting the banks' : 'Sorting the banks';
+  ui.sortText.textContent = `${how}: ${percent}%`;
+  ui.sorting.hidden = false;
+}
+
+function hideSorting() {
+  ui.sorting.hidden = true;
+  ui.sortProgress.removeAttribute('value');
+}
+
+// No order is under way any more.
+function endSorting() {
+  state.pending = null;
+  hideSorting();
+  ui.banks.removeAttribute('aria-busy');
+}
+
+// Cancel of a sort: the worker gives it up, and the order shown stays, with
+// its headings and filter.
+function cancelSort() {
+  if (!state.pending) return;
+  const hadFocus = document.activeElement === ui.sortCancel;
+  ask({ type: 'stop-order' }, () => {});
+  endSorting();
+  clearTimeout(filterTimer);
+  state.asked = { key: state.key, descending: state.descending };
+  ui.filter.value = state.filter;
+  ui.announce.textContent = 'The sort was cancelled: the banks stay in the order shown.';
+  if (hadFocus) ui.rows.focus();
 }
 
 // The run's whole report, as a Blob (null when it could not be made).
@@ -671,8 +778,11 @@ ui.sample.addEventListener('click', () => {
 });
 
 ui.cancel.addEventListener('click', cancelRun);
+ui.sortCancel.addEventListener('click', cancelSort);
 document.addEventListener('keydown', (event) => {
-  if (event.key === 'Escape' && state.reading) cancelRun();
+  if (event.key !== 'Escape') return;
+  if (state.reading) cancelRun();
+  else if (state.pending) cancelSort();
 });
 
 for (const button of document.querySelectorAll('.head [data-key]')) {

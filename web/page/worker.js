@@ -42,9 +42,12 @@ function release() {
   current = null;
 }
 
+// Numbers as the page shows them all: with a comma between thousands.
+const grouped = new Intl.NumberFormat('en-US', { useGrouping: true, maximumFractionDigits: 0 }).format;
+
 // The cells of the rows at places first to last (not included) of the table
-// as it is ordered: number, name as shown, ID, entries, index offset, block
-// size.
+// as it is ordered: number, name as shown, ID, entries, index offset, index
+// size, block size.
 function rowCells(first, last) {
   if (!current) return [];
   const { archive, order, shown: count } = current;
@@ -55,9 +58,10 @@ function rowCells(first, last) {
   for (let place = Math.max(first, 0); place < end; place += 1) {
     const index = orderData ? module.HEAPU32[(orderData >>> 2) + place] : place;
     module._vantrel_archive_banks(archive, index, 1, bank);
-    cells.push([String(index + 1), vantrel.screenNameAt(uint32(bank + fields.name), uint32(bank + fields.nameSize)),
-      String(int32(bank + fields.id)), String(int32(bank + fields.entries)),
-      String(int32(bank + fields.indexOffset)), String(int32(bank + fields.blockSize))]);
+    cells.push([grouped(index + 1), vantrel.screenNameAt(uint32(bank + fields.name), uint32(bank + fields.nameSize)),
+      grouped(int32(bank + fields.id)), grouped(int32(bank + fields.entries)),
+      grouped(int32(bank + fields.indexOffset)), grouped(int32(bank + fields.indexSize)),
+      grouped(int32(bank + fields.blockSize))]);
   }
   return cells;
 }
@@ -93,7 +97,8 @@ function reportProgress(source, id, header) {
   };
 }
 
-function list({ id, run, file, first, last }) {
+function list({ id, run, orderId, file, first, last }) {
+  making?.giveUp();
   release();
   const source = blobSource(file);
   const { status: opened, archive, user } = vantrel.open(source);
@@ -113,23 +118,70 @@ function list({ id, run, file, first, last }) {
   }
   const { ok } = layout.status;
   const count = status === ok ? module._vantrel_archive_bank_count(archive) >>> 0 : 0;
-  current = { run, archive, status, order: 0, count, shown: count };
+  current = { run, archive, status, order: 0, orderId, count, shown: count };
   const text = report(layout.forms.screen, TEXT_LIMIT);
   return {
     status: status === ok ? 0 : 1,
     tooLarge: status === layout.status.outOfMemory,
     message: status === ok ? null : vantrel.statusMessage(status),
+    code: status === ok ? null : statusName(status),
     header: archive ? vantrel.header(archive) : null,
     count: status === ok ? count : null,
     text: decoder.decode(joinPieces(text.pieces)),
     textComplete: text.whole,
     cells: status === ok ? rowCells(first, last) : null,
+    widths: status === ok ? widths(archive, count) : null,
   };
 }
 
-// Orders and filters the banks; the number shown, or -1 when the order could
-// not be held in memory.
-function order({ key, descending, filter }) {
+// The most characters each column's values take as the table shows them:
+// the bank's number, then the five fields.
+function widths(archive, count) {
+  const at = module._malloc(40);
+  module._vantrelPageRanges(archive, at);
+  const ranges = Array.from({ length: 10 }, (_, place) => int32(at + 4 * place));
+  module._free(at);
+  const fields = Array.from({ length: 5 }, (_, place) =>
+    Math.max(width(ranges[2 * place]), width(ranges[2 * place + 1])));
+  return [width(Math.max(count, 1)), ...fields];
+}
+
+// A number's width as the page shows it, in widths of a digit: a comma
+// or a minus sign takes about half of one, and a quarter more is kept spare.
+function width(value) {
+  const text = grouped(value);
+  const narrow = (text.match(/[,-]/g) ?? []).length;
+  return text.length - narrow / 2 + 0.25;
+}
+
+// The order being made, if any: the question it answers, and how to give it up.
+let making = null;
+
+// Lets the worker look at the page's questions: a new order, Cancel, rows.
+const channel = new MessageChannel();
+const waiting = [];
+channel.port1.onmessage = () => waiting.shift()?.();
+const pause = () => new Promise((resume) => {
+  waiting.push(resume);
+  channel.port2.postMessage(null);
+});
+
+// Milliseconds of work between two looks at the page's questions.
+const SLICE = 8;
+
+// The stable name of a status: "not_bigb", say.
+function statusName(status) {
+  const at = module._vantrel_status_name(status) >>> 0;
+  return decoder.decode(module.HEAPU8.subarray(at, module.HEAPU8.indexOf(0, at)));
+}
+
+// Orders and filters the banks a slice at a time, telling the page how far
+// it has got; an order asked for later, or Cancel, gives it up. Its answer:
+// the number shown and the first rows, or that it was given up or could not
+// be held in memory.
+async function order({ id, orderId, key, descending, filter, first, last }) {
+  making?.giveUp();
+  if (!current) return { gaveUp: true };
   const needle = new TextEncoder().encode(filter);
   const keyName = new TextEncoder().encode(`${key}\0`);
   const at = module._malloc(needle.length + keyName.length);
@@ -138,10 +190,35 @@ function order({ key, descending, filter }) {
   const made = module._vantrelPageOrder(current.archive, at + needle.length, descending ? 1 : 0, at,
     needle.length) >>> 0;
   module._free(at);
-  if (!made) return -1;
+  if (!made) return { failed: true };
+  const run = current;
+  const job = { id, gaveUp: false };
+  job.giveUp = () => { job.gaveUp = true; };
+  making = job;
+  let told = performance.now();
+  let step = 0;
+  for (;;) {
+    const slice = performance.now();
+    do step = module._vantrelPageOrderStep(made, 65536);
+    while (step === 0 && performance.now() - slice < SLICE);
+    if (step !== 0) break;
+    if (performance.now() - told >= PROGRESS_EVERY) {
+      told = performance.now();
+      self.postMessage({ type: 'progress', id, done: module._vantrelPageOrderProgress(made), total: 1000 });
+    }
+    await pause();
+    if (job.gaveUp || run !== current) break;
+  }
+  if (making === job) making = null;
+  if (step !== 1 || run !== current) {
+    module._vantrelPageOrderRelease(made);
+    return step === -1 ? { failed: true } : { gaveUp: true };
+  }
   releaseOrder();
   current.order = made;
-  return module._vantrelPageOrderCount(made) >>> 0;
+  current.orderId = orderId;
+  current.shown = module._vantrelPageOrderCount(made) >>> 0;
+  return { count: current.shown, orderId, cells: rowCells(first, last) };
 }
 
 // Each answer carries the id of the question, so that the page can set aside
@@ -167,14 +244,13 @@ function answer(data) {
       const shown = report(layout.forms.screen, data.limit);
       return { copy: shown.whole ? new Blob(shown.pieces, { type: 'text/plain' }) : null };
     }
-    case 'order': {
-      const shown = order(data);
-      if (shown < 0) return { failed: true };
-      current.shown = shown;
-      return { count: shown, cells: rowCells(data.first, data.last) };
-    }
+    case 'order':
+      return order(data);
+    case 'stop-order':
+      making?.giveUp();
+      return {};
     case 'rows':
-      return { cells: rowCells(data.first, data.last) };
+      return { orderId: current?.orderId ?? 0, cells: rowCells(data.first, data.last) };
     default:
       throw new Error(`no such question: ${data.type}`);
   }
@@ -185,7 +261,7 @@ self.onmessage = async ({ data }) => {
   let reply;
   try {
     await ready;
-    reply = answer(data);
+    reply = await answer(data);
   } catch (error) {
     // Not an outcome of the library, which reports its own failures: the
     // module itself stopped, or the page's side ran out of room.

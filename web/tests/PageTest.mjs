@@ -166,6 +166,11 @@ async function expectAccessible(page, label) {
     [], label);
 }
 
+// Numbers as the page shows them: a comma between thousands.
+const grouped = (value) => value.toLocaleString('en-US');
+// A bank's five fields as the table shows them.
+const fieldTexts = (bank) => [bank.id, bank.entries, bank.index_offset, bank.index_size, bank.block_size].map(grouped);
+
 const cellTexts = (page, column) => page.$$eval(`#rows-view .row > :nth-child(${column})`,
   (cells) => cells.map((cell) => cell.textContent));
 const rowTexts = (page) => page.$$eval('#rows-view .row',
@@ -175,10 +180,10 @@ const summary = (page) => page.$$eval('#summary dd', (fields) => fields.map((fie
 // Every cell of a table short enough to be drawn whole, against the records;
 // names as the table shows them (their stored text when not given).
 async function expectTable(page, archive, label, names = archive.banks.map((bank) => bank.name)) {
-  assert.deepEqual(await rowTexts(page), archive.banks.map((bank, index) => [String(index + 1), names[index],
-    String(bank.id), String(bank.entries), String(bank.index_offset), String(bank.block_size)]), label);
-  assert.deepEqual((await summary(page)).slice(2), [archive.signature, String(archive.version),
-    String(archive.bank_address), String(archive.unknown), String(archive.banks.length)], label);
+  assert.deepEqual(await rowTexts(page), archive.banks.map((bank, index) => [grouped(index + 1), names[index],
+    ...fieldTexts(bank)]), label);
+  assert.deepEqual((await summary(page)).slice(2), [archive.signature, grouped(archive.version),
+    grouped(archive.bank_address), grouped(archive.unknown), grouped(archive.banks.length)], label);
 }
 
 test('the sample, picked and tried, lists as the console lists it, every cell from the records', async () => {
@@ -229,6 +234,10 @@ test('every damaged archive fails with the console message and status, and lists
     const message = expected.report.subarray(expected.report.lastIndexOf(0x0a) + 1).toString('latin1');
     assert.ok(await page.isVisible('#error'), name);
     assert.equal(await page.textContent('#error-text'), message, name);
+    // After the console's words, one plain sentence of what the page checked.
+    const checked = await page.textContent('#error-detail');
+    assert.match(checked, /^ The page checked that [^.]+\.$/, name);
+    if (message === 'Error: Wrong File Type!') assert.match(checked, /starts with the letters BIGB/, name);
     // The banner says "Error" no more often than the message does.
     const banner = await page.textContent('#error');
     assert.equal(banner.split('Error').length, message.split('Error').length, `${name}: ${banner}`);
@@ -339,6 +348,7 @@ test('100,000 banks: exact download, the count, sorting, and filtering whose cou
   // Whenever a heading's sort state changes, the rows beside it are in that order.
   await page.evaluate(() => {
     window.shownLog = [];
+    const fromText = (text) => Number(text.replaceAll(',', ''));
     window.sortLog = [];
     const shown = document.getElementById('shown');
     const column = (at) => [...document.querySelectorAll(`#rows-view .row > :nth-child(${at})`)]
@@ -353,7 +363,7 @@ test('100,000 banks: exact download, the count, sorting, and filtering whose cou
     new MutationObserver(() => {
       const sorted = document.querySelector('.head [aria-sort]:not([aria-sort="none"])');
       window.sortLog.push({ key: sorted.firstElementChild.dataset.key, how: sorted.getAttribute('aria-sort'),
-        numbers: column(1).map(Number), names: column(2), ids: column(3).map(Number) });
+        numbers: column(1).map(fromText), names: column(2), ids: column(3).map(fromText) });
     }).observe(document.querySelector('.head'), { attributes: true, attributeFilter: ['aria-sort'], subtree: true });
   });
   const settled = () => page.waitForSelector('#banks:not([aria-busy])', { state: 'attached' });
@@ -362,7 +372,7 @@ test('100,000 banks: exact download, the count, sorting, and filtering whose cou
     await page.click(`.head [data-key="${key}"]`);
     await settled();
   };
-  assert.deepEqual(await firstIds(), ['100000', '99999', '99998']);
+  assert.deepEqual(await firstIds(), ['100,000', '99,999', '99,998']);
   await sortBy('id');
   assert.deepEqual(await firstIds(), ['1', '2', '3']);
   assert.equal(await page.getAttribute('.head :has(> [data-key="id"])', 'aria-sort'), 'ascending');
@@ -413,7 +423,7 @@ const rowsInView = (page) => page.$eval('#rows', (box) => {
   return [...box.querySelectorAll('.row')].filter((row) => {
     const rect = row.getBoundingClientRect();
     return rect.top >= top - 0.5 && rect.bottom <= bottom + 0.5;
-  }).map((row) => Number(row.firstChild.textContent));
+  }).map((row) => Number(row.firstChild.textContent.replaceAll(',', '')));
 });
 
 test('past 600,000 banks the keyboard steps one row, and a screen with Page Down or Space', async () => {
@@ -430,7 +440,7 @@ test('past 600,000 banks the keyboard steps one row, and a screen with Page Down
         const rect = row.getBoundingClientRect();
         return rect.top >= top - 0.5 && rect.bottom <= bottom + 0.5;
       });
-      return Number(whole?.firstChild.textContent) === want;
+      return Number(whole?.firstChild.textContent.replaceAll(',', '')) === want;
     }, first);
     return rowsInView(page);
   };
@@ -480,12 +490,12 @@ test('at phone width every field of each bank can be read without hovering', asy
     const drawn = await rowTexts(page);
     assert.ok(drawn.length > 1, name);
     assert.deepEqual(drawn.map((cells) => cells.slice(2)), archive.banks.slice(0, drawn.length).map((bank) =>
-      [String(bank.id), String(bank.entries), String(bank.index_offset), String(bank.block_size)]), name);
+      fieldTexts(bank)), name);
     assert.deepEqual(await clipped(), [], name);
     await page.focus('#rows');
     await page.keyboard.press('End');
     await page.waitForFunction((last) => document.querySelector('#rows-view .row:last-child > .num')
-      ?.textContent === last, String(archive.banks.length));
+      ?.textContent === last, grouped(archive.banks.length));
     assert.deepEqual(await clipped(), [], `${name}, at its end`);
     assert.ok(await page.$eval('html', (root) => root.scrollWidth <= 375), `${name}: no sideways scrolling`);
     if (name === 'tricky_names') {
@@ -526,6 +536,12 @@ test('at every width every column stands inside the table, every cell whole, eac
           if (!whole(element)) found.push(`cut: ${element.textContent}`);
         }
         if (document.documentElement.scrollWidth > window.innerWidth) found.push('the page scrolls sideways');
+        // An escape is never broken across two lines.
+        for (const escape of document.querySelectorAll('#rows-view .esc')) {
+          if (escape.getClientRects().length !== 1 || escape.getBoundingClientRect().height > 24) {
+            found.push(`split: ${escape.textContent}`);
+          }
+        }
         if (!cards) {
           // Each heading stands over its column.
           for (const row of rows) {
@@ -647,6 +663,142 @@ test('a sort by name folds A-Z as the filter does, with the bytes breaking ties;
   unlinkSync(path);
 });
 
+test('the filter and the name sort fold case in every script; Index size sorts as the other fields do', async () => {
+  const names = ['ñandú', 'ÑANDÚ', 'Straße', 'STRASSE', 'ΣΊΣΥΦΟΣ', 'σίσυφος', 'Ⱥtlas', 'ⱥtlas', 'plain'];
+  const sizes = [30, 10, 20, 90, 50, 70, 60, 80, 40];
+  const path = writeArchive('scripts.big', tableOf(names.map((name) => Buffer.from(name, 'utf8').toString('latin1')),
+    (index) => [index, index, index, sizes[index], index]));
+  const page = await listFile(path);
+  const expectShown = async (filter, wanted) => {
+    await page.fill('#filter', filter);
+    await page.waitForSelector(`#shown:text-is("${wanted.length} of 9 banks")`);
+    await page.waitForFunction((names) => JSON.stringify([...document.querySelectorAll('#rows-view .name')]
+      .map((cell) => cell.textContent)) === JSON.stringify(names), wanted, { timeout: 5000 })
+      .catch(() => {});
+    assert.deepEqual(await cellTexts(page, 2), wanted, filter);
+  };
+  await expectShown('ÑANDÚ', ['ñandú', 'ÑANDÚ']);
+  await expectShown('ñandú', ['ñandú', 'ÑANDÚ']);
+  await expectShown('ⱥTLAS', ['Ⱥtlas', 'ⱥtlas']);
+  // Final sigma folds as sigma does; ß is one letter of its own (simple folding).
+  await expectShown('σίσυφοσ', ['ΣΊΣΥΦΟΣ', 'σίσυφος']);
+  await expectShown('straße', ['Straße']);
+  await page.fill('#filter', '');
+  await page.waitForSelector('#shown:text-is("9 banks")');
+  const sorted = async (key, aria) => {
+    await page.click(`.head [data-key="${key}"]`);
+    await page.waitForSelector(`.head [aria-sort="${aria}"] > [data-key="${key}"]`);
+    await page.waitForSelector('#banks:not([aria-busy])', { state: 'attached' });
+    return (await rowTexts(page)).map((cells) => cells[0]);
+  };
+  // Names that fold alike stand together, in the order of their bytes.
+  assert.deepEqual((await sorted('name', 'ascending')).map((place) => names[place - 1]),
+    ['plain', 'STRASSE', 'Straße', 'ÑANDÚ', 'ñandú', 'ΣΊΣΥΦΟΣ', 'σίσυφος', 'Ⱥtlas', 'ⱥtlas']);
+  const bySize = [...sizes.keys()].sort((a, b) => sizes[a] - sizes[b]).map((index) => grouped(index + 1));
+  assert.deepEqual(await sorted('indexSize', 'ascending'), bySize);
+  assert.deepEqual(await sorted('indexSize', 'descending'), [...bySize].reverse());
+  assert.deepEqual((await rowTexts(page)).map((cells) => cells[5]), [...sizes].sort((a, b) => b - a).map(grouped));
+  await page.close();
+  unlinkSync(path);
+});
+
+// The contrast of two colours, as WCAG computes it.
+function contrast(a, b) {
+  const luminance = ([red, green, blue]) => [red, green, blue].map((value) => {
+    const c = value / 255;
+    return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  }).reduce((sum, c, at) => sum + c * [0.2126, 0.7152, 0.0722][at], 0);
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+test('focus rings and the edges of inputs stand at 3:1 or more against what they touch, light and dark', async () => {
+  for (const colorScheme of ['light', 'dark']) {
+    const page = await listFile(cases.get('sample').path, { colorScheme });
+    // Each element Tab reaches: its ring's colour and the backgrounds beside
+    // the ring, and each input's edge and the backgrounds on both its sides.
+    const seen = new Map();
+    for (let press = 0; press < 30; press += 1) {
+      await page.keyboard.press('Tab');
+      const found = await page.evaluate(() => {
+        const colour = (text) => text.match(/[\d.]+/g).map(Number);
+        const opaque = (element) => {
+          for (let at = element; at; at = at.parentElement) {
+            const [r, g, b, a = 1] = colour(getComputedStyle(at).backgroundColor);
+            if (a > 0) return [r, g, b];
+          }
+          return colour(getComputedStyle(document.documentElement).backgroundColor);
+        };
+        const active = document.activeElement;
+        if (active === document.body) return null;
+        const holders = [active, active.closest('.grid'), active.id === 'file' ? document.querySelector('.primary') : null];
+        const ring = holders.find((element) => element && getComputedStyle(element).outlineStyle !== 'none' &&
+          parseFloat(getComputedStyle(element).outlineWidth) > 0);
+        if (!ring) return { id: active.id || active.textContent, ring: null };
+        const style = getComputedStyle(ring);
+        const inside = parseFloat(style.outlineOffset) < 0;
+        const edge = active.matches('input:not([type="file"])') ? {
+          colour: colour(getComputedStyle(active).borderTopColor),
+          backs: [opaque(active), opaque(active.parentElement)],
+        } : null;
+        return {
+          id: active.id || active.dataset.key || active.textContent,
+          ring: colour(style.outlineColor),
+          backs: inside ? [opaque(ring)] : [opaque(ring.parentElement)],
+          edge,
+        };
+      });
+      if (found) seen.set(found.id, found);
+    }
+    for (const wanted of ['file', 'sample', 'filter', 'order', 'name', 'indexSize', 'rows', 'copy-listing',
+      'download-listing', 'listing']) {
+      assert.ok(seen.has(wanted), `${colorScheme}: Tab reaches ${wanted}: ${[...seen.keys()]}`);
+    }
+    for (const [id, { ring, backs, edge }] of seen) {
+      assert.ok(ring, `${colorScheme}: ${id} has a focus ring`);
+      for (const back of backs) {
+        assert.ok(contrast(ring, back) >= 3, `${colorScheme}: ${id}'s ring ${ring} on ${back}: ${contrast(ring, back)}`);
+      }
+      for (const back of edge?.backs ?? []) {
+        assert.ok(contrast(edge.colour, back) >= 3, `${colorScheme}: ${id}'s edge on ${back}: ${contrast(edge.colour, back)}`);
+      }
+    }
+    await page.close();
+  }
+});
+
+test('a 50-byte name takes one line from 1,024 px; on a phone two header cards a row, and the banks in view', async () => {
+  const long = 'sound/ambience/forest_night_wind_loop_variant_0042';
+  assert.equal(long.length, 50);
+  const names = Array.from({ length: 300 }, (_, index) => `sound/bank_${index}`);
+  names[1] = long;
+  const path = writeArchive('fifty_bytes.big', tableOf(names));
+  for (const width of [1024, 1440]) {
+    const page = await listFile(path, { viewport: { width, height: 800 } });
+    const lines = await page.$eval('#rows-view .row:nth-child(2) > .name', (name) => {
+      const range = document.createRange();
+      range.selectNodeContents(name);
+      return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
+    });
+    assert.equal(await page.textContent('#rows-view .row:nth-child(2) > .name'), long);
+    assert.equal(lines, 1, `${width} px: the 50-byte name on one line`);
+    await page.close();
+  }
+  for (const width of [320, 390]) {
+    const page = await listFile(path, { viewport: { width, height: 640 } });
+    const tops = await page.$$eval('#summary dl > div', (cards) => cards.map((card) => card.getBoundingClientRect().top));
+    // File and size have rows of their own; the other five stand two a row.
+    assert.deepEqual(tops.slice(2).map((top) => tops.slice(2).indexOf(top)), [0, 0, 2, 2, 4], `${width} px`);
+    const first = await page.$eval('#rows-view .row', (row) => {
+      const rect = row.getBoundingClientRect();
+      return { top: rect.top, bottom: rect.bottom, height: window.innerHeight };
+    });
+    assert.ok(first.top >= 0 && first.bottom <= first.height, `${width} px: the first bank in view: ${JSON.stringify(first)}`);
+    await page.close();
+  }
+  unlinkSync(path);
+});
+
 test('a million banks: the table tells its real size and each row its place, and Copy points to Download', async () => {
   const path = writeEmptyBanks('million.big', 1000000);
   try {
@@ -658,7 +810,7 @@ test('a million banks: the table tells its real size and each row its place, and
     await page.focus('#rows');
     await page.keyboard.press('End');
     await page.waitForSelector('#rows-view .row:last-child[aria-rowindex="1000001"]');
-    assert.equal(await page.textContent('#rows-view .row:last-child > .num'), '1000000');
+    assert.equal(await page.textContent('#rows-view .row:last-child > .num'), '1,000,000');
     // The listing passes what Copy puts on the clipboard.
     assert.equal(await page.isDisabled('#copy-listing'), true);
     assert.equal(await page.isVisible('#copy-note'), true);

@@ -1,0 +1,4 @@
+# The page's own entry points (WebEntry.cpp), which the module exports
+# beside the C API's.
+set(VANTREL_PAGE_EXPORTS _vantrelPageOrder _vantrelPageOrderStep _vantrelPageOrderProgress
+    _vantrelPageOrderCount _vantrelPageOrderData _vantrelPageOrderRelease _vantrelPageRanges)
