@@ -929,6 +929,63 @@ test('a 20-million-bank read shows the header at once; Cancel, or a new choice, 
   }
 });
 
+test('at 20,000,000 banks a new sort or filter replaces the one under way, which shows its progress and can be cancelled', async () => {
+  const path = writeEmptyBanks('twenty_million_sorted.big', 20000000);
+  try {
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    await page.setInputFiles('#file', path);
+    await listed(page);
+    assert.equal(await page.getAttribute('#bank-count', 'data-count'), '20000000');
+    // Every order shown, as its heading's state, and every progress seen.
+    await page.evaluate(() => {
+      window.sortLog = [];
+      new MutationObserver(() => {
+        const sorted = document.querySelector('.head [aria-sort]:not([aria-sort="none"])');
+        window.sortLog.push(`${sorted.firstElementChild.dataset.key} ${sorted.getAttribute('aria-sort')}`);
+      }).observe(document.querySelector('.head'), { attributes: true, attributeFilter: ['aria-sort'], subtree: true });
+    });
+    const sortingShown = () => page.waitForSelector('#sorting', { state: 'visible' });
+    await page.click('[data-key="name"]');
+    await sortingShown();
+    assert.match(await page.textContent('#sort-text'), /^Sorting the banks: \d+%$/);
+    await page.click('[data-key="name"]');
+    await sortingShown();
+    await page.click('[data-key="id"]');
+    await page.waitForSelector('.head [aria-sort="ascending"] > [data-key="id"]');
+    assert.deepEqual(await page.evaluate(() => window.sortLog), ['id ascending'], 'the replaced sorts never showed');
+    assert.equal(await page.isVisible('#sorting'), false);
+    assert.deepEqual((await rowTexts(page)).slice(0, 2).map((cells) => cells[0]), ['1', '2']);
+    // A filter replaces a sort, and is ordered as last asked; Cancel, and
+    // Escape, leave the order shown as it was.
+    await page.click('[data-key="blockSize"]');
+    await sortingShown();
+    await page.fill('#filter', 'x');
+    await page.waitForSelector('#shown:text-is("0 of 20,000,000 banks")');
+    await page.fill('#filter', '');
+    await page.waitForSelector('#shown:text-is("20,000,000 banks")');
+    for (const how of ['#sort-cancel', 'Escape']) {
+      await page.click('[data-key="numEntries"]');
+      await sortingShown();
+      if (how === 'Escape') await page.keyboard.press('Escape');
+      else await page.click(how);
+      await page.waitForSelector('#sorting', { state: 'hidden' });
+      assert.equal(await page.getAttribute('#banks', 'aria-busy'), null, how);
+    }
+    await page.waitForSelector('.head [aria-sort="ascending"] > [data-key="blockSize"]');
+    await page.waitForTimeout(500);
+    assert.deepEqual([...new Set(await page.evaluate(() => window.sortLog))], ['id ascending', 'blockSize ascending'],
+      'a cancelled sort never showed');
+    assert.equal(await page.textContent('#shown'), '20,000,000 banks');
+    // Sorts go on after a cancel.
+    await page.click('[data-key="blockSize"]');
+    await page.waitForSelector('.head [aria-sort="descending"] > [data-key="blockSize"]');
+    await page.close();
+  } finally {
+    unlinkSync(path);
+  }
+});
+
 test('archives past 2 GiB and 4 GiB, written with holes, list as the console lists them', async () => {
   const tableOf = (count, prefix) => table(count, prefix);
   const at2g = table(300, 'edge_');
