@@ -7,8 +7,8 @@
 //   cmake --build build/web --target web-bench
 // Environment (set by that target): VANTREL_PAGE, VANTREL_EXE,
 // VANTREL_CHROMIUM, VANTREL_NODE_MODULES. VANTREL_BENCH_CASES picks cases
-// (comma-separated, of: million, sparse, damaged, choice, largest; default
-// all but largest), VANTREL_BENCH_BANKS and VANTREL_BENCH_ROUNDS change the
+// (comma-separated, of: million, sparse, damaged, choice, sorts, largest;
+// default all but largest), VANTREL_BENCH_BANKS and VANTREL_BENCH_ROUNDS change the
 // million case's size and the rounds of it and of choice, VANTREL_BENCH_LOW and
 // VANTREL_BENCH_HIGH the counts between which the largest is sought (it
 // takes some minutes and up to 4 GiB of memory).
@@ -33,7 +33,7 @@ const require = createRequire(join(env('VANTREL_NODE_MODULES'), 'index.js'));
 const { chromium } = require('playwright-core');
 const banks = Number(env('VANTREL_BENCH_BANKS', '1000000'));
 const rounds = Number(env('VANTREL_BENCH_ROUNDS', '5'));
-const chosen = new Set(env('VANTREL_BENCH_CASES', 'million,sparse,damaged,choice').split(','));
+const chosen = new Set(env('VANTREL_BENCH_CASES', 'million,sparse,damaged,choice,sorts').split(','));
 const GiB = 2 ** 30;
 
 const bankNames = (count, prefix = 'sound/bank_') =>
@@ -150,6 +150,42 @@ async function choiceRun(file) {
   }
 }
 
+// Sorts of a 20,000,000-bank table, in a browser of its own, the table
+// listed: the time from a click on ID to the ID order shown, alone, and
+// after Name and Name again were clicked, each sort replaced once it shows
+// its progress.
+async function sortsRun(file) {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(env('VANTREL_PAGE')).href);
+    await page.setInputFiles('#file', join(work, file));
+    await page.waitForSelector('#listing[data-status="0"]', { state: 'attached', timeout: 600000 });
+    const sortTime = async (before) => {
+      for (const key of before) {
+        await page.click(`[data-key="${key}"]`);
+        await page.waitForSelector('#sorting', { state: 'visible', timeout: 600000 });
+      }
+      const aria = await page.getAttribute('.head :has(> [data-key="id"])', 'aria-sort');
+      const want = aria === 'ascending' ? 'descending' : 'ascending';
+      return page.evaluate((wanted) => new Promise((done) => {
+        const heading = document.querySelector('.head [data-key="id"]').parentElement;
+        let start = 0;
+        new MutationObserver(() => {
+          if (heading.getAttribute('aria-sort') === wanted) done(performance.now() - start);
+        }).observe(heading, { attributes: true });
+        start = performance.now();
+        heading.firstElementChild.click();
+      }), want);
+    };
+    const alone = await sortTime([]);
+    const replacing = await sortTime(['name', 'name']);
+    return { alone, replacing };
+  } finally {
+    await browser.close();
+  }
+}
+
 function report(label, file, expectedCount) {
   return async (blank) => {
     const size = statSync(join(work, file)).size;
@@ -223,6 +259,22 @@ try {
     console.log(`the sample chosen during a 20,000,000-bank read, median of ${rounds} rounds: ` +
       `listed ${ms(median(times))} after the choice`);
     unlinkSync(join(work, 'long.big'));
+  }
+
+  if (chosen.has('sorts')) {
+    const count = Buffer.alloc(4);
+    count.writeInt32LE(20000000);
+    writeSparse(join(work, 'sorts.big'), 20 + 22 * 20000000, [[0, header(16)], [16, count]]);
+    const alone = [];
+    const replacing = [];
+    for (let round = 0; round < rounds; round += 1) {
+      const times = await sortsRun('sorts.big');
+      alone.push(times.alone);
+      replacing.push(times.replacing);
+    }
+    console.log(`an ID sort of 20,000,000 banks, median of ${rounds} rounds: alone ${ms(median(alone))}, ` +
+      `after Name and Name again ${ms(median(replacing))}`);
+    unlinkSync(join(work, 'sorts.big'));
   }
 
   if (chosen.has('largest')) {

@@ -147,6 +147,16 @@ int compareNames(const char* a, const char* b) {
     return std::strcmp(a, b);
 }
 
+// Whether the screen form of the name at name (size bytes), case folded,
+// holds wanted.
+bool nameHolds(const char* name, std::size_t size, const std::string& wanted,
+               std::array<char, 4 * 50 + 1>& screen, std::string& folded) {
+    const std::size_t shown =
+        vantrel_screen_name(name, size, VANTREL_NAMES_SCREEN_UTF8, screen.data());
+    foldText(screen.data(), shown, folded);
+    return folded.find(wanted) != std::string::npos;
+}
+
 // A field the banks can be ordered by, named as the page's table heads name
 // them: "order", "name", "id", "numEntries", "indexStart", "indexSize",
 // "blockSize".
@@ -241,10 +251,7 @@ void filterStep(Order& order, std::size_t budget) {
             vantrel_archive_banks(order.archive, order.next, kChunk, order.chunk.data());
         for (std::size_t at = 0; at < got; ++at) {
             const vantrel_bank& bank = order.chunk[at];
-            const std::size_t size = vantrel_screen_name(bank.name, bank.name_size,
-                                                         VANTREL_NAMES_SCREEN_UTF8, screen.data());
-            foldText(screen.data(), size, order.folded);
-            if (order.folded.find(order.wanted) != std::string::npos) {
+            if (nameHolds(bank.name, bank.name_size, order.wanted, screen, order.folded)) {
                 order.banks.push_back(static_cast<std::uint32_t>(order.next + at));
             }
         }
@@ -476,5 +483,96 @@ EMSCRIPTEN_KEEPALIVE void vantrelPageRanges(const vantrel_archive* archive, std:
         }
     }
     std::memcpy(out, ranges.data(), sizeof ranges);
+}
+}
+
+namespace {
+
+// The names of an archive's banks, each as stored and ended by a zero byte,
+// in table order: what the search across a folder's archives looks in once
+// the archive itself is closed.
+struct NameList {
+    std::vector<char> bytes;
+    std::size_t count = 0;
+};
+
+}  // namespace
+
+extern "C" {
+
+// The names of archive's banks (its table read), or null when memory ran out.
+EMSCRIPTEN_KEEPALIVE NameList* vantrelPageNameList(const vantrel_archive* archive) {
+    try {
+        auto list = std::make_unique<NameList>();
+        std::array<vantrel_bank, kChunk> chunk{};
+        const std::size_t count = vantrel_archive_bank_count(archive);
+        std::size_t size = 0;
+        for (std::size_t first = 0; first < count; first += kChunk) {
+            const std::size_t got = vantrel_archive_banks(archive, first, kChunk, chunk.data());
+            for (std::size_t at = 0; at < got; ++at) {
+                size += chunk[at].name_size + 1;
+            }
+        }
+        list->bytes.reserve(size);
+        for (std::size_t first = 0; first < count; first += kChunk) {
+            const std::size_t got = vantrel_archive_banks(archive, first, kChunk, chunk.data());
+            for (std::size_t at = 0; at < got; ++at) {
+                list->bytes.insert(list->bytes.end(), chunk[at].name,
+                                   chunk[at].name + chunk[at].name_size + 1);
+            }
+        }
+        list->count = count;
+        return list.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// The bytes a name list holds.
+EMSCRIPTEN_KEEPALIVE std::size_t vantrelPageNameListSize(const NameList* list) {
+    return list->bytes.capacity() + sizeof(NameList);
+}
+
+// The names of list whose shown form holds needle (needleSize bytes of
+// UTF-8, folded as the filter folds), from the one at place from on: their
+// places in out and where each begins in the list's bytes in offsets, room
+// of them at most. Returns the number written; *next is the place to go on
+// from (the list's count once every name has been looked at).
+EMSCRIPTEN_KEEPALIVE std::size_t vantrelPageNameListFind(const NameList* list, const char* needle,
+                                                         std::size_t needleSize, std::size_t from,
+                                                         std::uint32_t* out, const char** offsets,
+                                                         std::size_t room, std::size_t* next) {
+    try {
+        std::string wanted;
+        foldText(needle, needleSize, wanted);
+        std::array<char, 4 * 50 + 1> screen{};
+        std::string folded;
+        std::size_t found = 0;
+        const char* at = list->bytes.data();
+        const char* end = at + list->bytes.size();
+        std::size_t place = 0;
+        while (at < end && place < from) {
+            at += std::strlen(at) + 1;
+            ++place;
+        }
+        for (; at < end && found < room; ++place) {
+            const std::size_t size = std::strlen(at);
+            if (nameHolds(at, size, wanted, screen, folded)) {
+                out[found] = static_cast<std::uint32_t>(place);
+                offsets[found] = at;
+                ++found;
+            }
+            at += size + 1;
+        }
+        *next = place;
+        return found;
+    } catch (const std::bad_alloc&) {
+        *next = list->count;
+        return 0;
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void vantrelPageNameListRelease(NameList* list) {
+    const std::unique_ptr<NameList> released(list);
 }
 }

@@ -35,6 +35,9 @@ const ui = {
   rows: $('rows'), space: $('rows-space'), view: $('rows-view'), noRows: $('no-rows'), text: $('text'),
   listing: $('listing'), note: $('listing-note'), copy: $('copy-listing'), copyNote: $('copy-note'),
   copied: $('copied'), download: $('download-listing'), drop: $('drop'),
+  folder: $('folder'), archives: $('archives'), find: $('find'), archivesShown: $('archives-shown'),
+  archiveList: $('archive-list').tBodies[0], found: $('found'), foundList: $('found-list').tBodies[0],
+  foundMore: $('found-more'),
   sorting: $('sorting'), sortProgress: $('sort-progress'), sortText: $('sort-text'), sortCancel: $('sort-cancel'),
 };
 const filterTools = ui.filter.parentElement;
@@ -43,6 +46,7 @@ const filterTools = ui.filter.parentElement;
 // and filter of its banks; each question to the worker has its own number.
 const state = {
   runId: 0, orderId: 0, question: 0, rowsQuestion: 0, fileName: '',
+  folder: null, // the archives of a folder, or of several files chosen together
   orderSeq: 0, // the last order's number; orderId is the one shown
   pending: null, // the order asked for and not yet shown: its number, question, and when it was asked
   reading: false, listed: false, count: 0, shown: 0,
@@ -105,6 +109,17 @@ function restartWorker() {
   answers.clear();
   updates.clear();
   startWorker();
+  // The folder's names go with the worker: the new one reads them again.
+  if (state.folder?.summaries) {
+    const { folder } = state;
+    folder.ready = false;
+    ask({ type: 'archives', files: folder.files.map(({ file }) => file) }, () => {
+      if (state.folder === folder) {
+        folder.ready = true;
+        if (ui.find.value) findBanks();
+      }
+    });
+  }
 }
 
 function ask(question, then, onUpdate) {
@@ -155,7 +170,10 @@ function leaveOrder() {
   endSorting();
 }
 
-function startRun(file, name) {
+// Lists one archive. A choice from a folder's list keeps the list, with that
+// archive marked, and filters its banks as the search across them did.
+function startRun(file, name, { fromFolder = false, filter = '' } = {}) {
+  if (!fromFolder) leaveFolder();
   // A read, sort or report under way for an earlier choice ends here.
   if (answers.size > 0) restartWorker();
   state.runId += 1;
@@ -166,7 +184,7 @@ function startRun(file, name) {
     if (runId === state.runId) ui.fileName.textContent = shown;
   });
   ask({ type: 'list', run: runId, orderId, file, first: 0, last: firstRows() },
-    (answer) => finishRun(runId, answer), (update) => {
+    (answer) => finishRun(runId, answer, filter), (update) => {
       if (runId !== state.runId) return;
       if (update.type === 'header') showHeader(update.header);
       else showProgress(update.read, update.total);
@@ -325,7 +343,7 @@ function endCopy() {
   ui.copy.removeAttribute('aria-busy');
 }
 
-function finishRun(runId, answer) {
+function finishRun(runId, answer, filter = '') {
   if (runId !== state.runId) return;
   const {
     status, header, count, text, textComplete, message, code, cells, widths, tooLarge, unreadable, failed,
@@ -371,6 +389,10 @@ function finishRun(runId, answer) {
       showOrder(count, cells);
       ui.announce.textContent = banksText(count);
       bringBanksIntoView();
+      if (filter && count > 0) {
+        ui.filter.value = filter;
+        requestOrder();
+      }
     } else {
       showError('archive', 'This archive cannot be listed:', message, CHECKED[code]?.(header) ?? '');
     }
@@ -763,15 +785,26 @@ function wholeReport() {
   return state.report;
 }
 
-ui.file.addEventListener('change', () => {
-  const [file] = ui.file.files;
-  // Emptied, so that choosing the same file again (changed, say) reads it anew.
-  ui.file.value = '';
+// One file is listed; several, or a folder, are listed as archives.
+function choose(chosen) {
   ui.notice.hidden = true;
-  if (file) startRun(file, file.name);
-});
+  if (chosen.length === 1 && !chosen[0].inFolder) startRun(chosen[0].file, chosen[0].name);
+  else if (chosen.length > 0) startFolder(chosen);
+}
+
+for (const input of [ui.file, ui.folder]) {
+  input.addEventListener('change', () => {
+    const chosen = [...input.files].map((file) => ({
+      file, name: file.webkitRelativePath || file.name, inFolder: input === ui.folder,
+    }));
+    // Emptied, so that choosing the same file again (changed, say) reads it anew.
+    input.value = '';
+    choose(chosen);
+  });
+}
 
 ui.sample.addEventListener('click', () => {
+  leaveFolder();
   const bytes = Uint8Array.from(atob(SAMPLE_BASE64), (char) => char.charCodeAt(0));
   ui.notice.hidden = true;
   startRun(new File([bytes], 'sample.big'), 'sample.big');
@@ -909,12 +942,198 @@ document.addEventListener('drop', (event) => {
   event.preventDefault();
   dragDepth = 0;
   ui.drop.hidden = true;
-  const { files } = event.dataTransfer;
-  if (files.length === 0) return;
-  ui.notice.textContent = files.length > 1
-    ? `${files.length} files were dropped; the page lists one archive at a time, the first of them.` : '';
-  ui.notice.hidden = files.length === 1;
-  startRun(files[0], files[0].name);
+  // The entries must be taken while the event lasts; a folder's files are
+  // gathered after.
+  const items = [...event.dataTransfer.items].filter((item) => item.kind === 'file');
+  const entries = items.map((item) => item.webkitGetAsEntry?.() ?? null);
+  const files = items.map((item) => item.getAsFile());
+  if (entries.some((entry) => entry?.isDirectory)) {
+    Promise.all(entries.map((entry, at) => (entry ? filesIn(entry) : [{ file: files[at], name: files[at].name }])))
+      .then((lists) => choose(lists.flat().map((found) => ({ ...found, inFolder: true }))), () => {
+        showError('page', '', 'The browser could not read the folder dropped.');
+      });
+  } else {
+    choose(files.filter(Boolean).map((file) => ({ file, name: file.name })));
+  }
+});
+
+// The files of a dropped folder and of the folders in it, named by their
+// paths from the folder dropped.
+async function filesIn(entry) {
+  if (entry.isFile) {
+    const file = await new Promise((resolve, reject) => entry.file(resolve, reject));
+    return [{ file, name: entry.fullPath.replace(/^\//, '') }];
+  }
+  const reader = entry.createReader();
+  const found = [];
+  for (;;) {
+    const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (batch.length === 0) return found;
+    for (const inner of batch) found.push(...await filesIn(inner));
+  }
+}
+
+// Several archives: a row for each, its header's values and bank count or
+// its failure, and a search of their banks' names.
+function startFolder(chosen) {
+  if (answers.size > 0) restartWorker();
+  const files = [...chosen].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+  state.runId += 1;
+  leaveOrder();
+  const runId = state.runId;
+  state.folder = { files, summaries: null, ready: false, current: -1 };
+  state.reading = true;
+  state.listed = false;
+  endCopy();
+  hideError();
+  for (const section of [ui.summary, ui.banks, ui.text, ui.archives]) section.hidden = true;
+  ui.archiveList.replaceChildren();
+  ui.find.value = '';
+  showFound(null);
+  ui.progress.removeAttribute('value');
+  ui.progress.removeAttribute('aria-valuetext');
+  ui.progressText.textContent = 'Reading the archives…';
+  ui.busy.hidden = false;
+  ui.announce.textContent = 'Reading the archives…';
+  document.body.setAttribute('aria-busy', 'true');
+  ask({ type: 'archives', files: files.map(({ file }) => file), names: files.map(({ name }) => name) }, (answer) => {
+    if (runId !== state.runId) return;
+    endBusy();
+    if (answer.failed) {
+      showError('page', '', 'The page could not read these archives.', `(Its reason: ${answer.reason}.)`);
+      return;
+    }
+    state.folder.summaries = answer.summaries;
+    state.folder.shownNames = answer.names;
+    state.folder.ready = true;
+    ui.archives.dataset.held = String(answer.held);
+    showArchives();
+  }, ({ read, total }) => {
+    if (runId !== state.runId) return;
+    ui.progress.max = total;
+    ui.progress.value = read;
+    const words = `${grouped(read)} of ${grouped(total)}`;
+    ui.progress.setAttribute('aria-valuetext', words);
+    ui.progressText.textContent = `Reading the archives: ${words}`;
+  });
+}
+
+// The folder chosen no longer applies.
+function leaveFolder() {
+  state.folder = null;
+  ui.archives.hidden = true;
+  ui.archiveList.replaceChildren();
+  clearTimeout(findTimer);
+}
+
+function tableCell(text, className = '') {
+  const element = document.createElement('td');
+  element.className = className;
+  element.textContent = text;
+  return element;
+}
+
+// A button that lists the archive at place, with its banks filtered.
+function archiveButton(place, filter = '') {
+  const { name } = state.folder.files[place];
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'link';
+  button.textContent = state.folder.shownNames[place];
+  button.addEventListener('click', () => {
+    const { folder } = state;
+    folder.current = place;
+    for (const row of ui.archiveList.rows) row.removeAttribute('aria-current');
+    ui.archiveList.rows[place].setAttribute('aria-current', 'true');
+    startRun(folder.files[place].file, name, { fromFolder: true, filter });
+  });
+  return button;
+}
+
+function showArchives() {
+  const { folder } = state;
+  const fragment = document.createDocumentFragment();
+  let banks = 0;
+  let failed = 0;
+  folder.summaries.forEach((summary, place) => {
+    const row = document.createElement('tr');
+    const name = document.createElement('td');
+    name.append(archiveButton(place));
+    row.append(name);
+    if (summary.code) {
+      failed += 1;
+      const header = summary.header ? `${summary.header.signature}, version ${grouped(summary.header.version)}, ` +
+        `bank address ${grouped(summary.header.bankAddress)}: ` : '';
+      const cell = tableCell(`${header}${summary.message} (${summary.code})`, 'failed');
+      cell.colSpan = 4;
+      row.append(cell);
+    } else {
+      const { header, count } = summary;
+      banks += count;
+      row.append(tableCell(header.signature), tableCell(grouped(header.version), 'num'),
+        tableCell(grouped(header.bankAddress), 'num'), tableCell(grouped(count), 'num'));
+    }
+    fragment.append(row);
+  });
+  ui.archiveList.replaceChildren(fragment);
+  const archivesText = `${grouped(folder.files.length)} ${folder.files.length === 1 ? 'archive' : 'archives'}`;
+  ui.archivesShown.textContent = `${archivesText}, ${banksText(banks)}` +
+    (failed ? `; ${grouped(failed)} could not be listed` : '');
+  ui.archives.hidden = false;
+  ui.announce.textContent = ui.archivesShown.textContent;
+}
+
+// The banks found across the archives, at most FOUND_SHOWN of them.
+const FOUND_SHOWN = 1000;
+let findTimer = 0;
+
+function showFound(answer, filter = '') {
+  ui.found.hidden = !answer || answer.total === 0;
+  ui.foundList.replaceChildren();
+  ui.foundMore.hidden = !answer;
+  if (!answer) return;
+  const fragment = document.createDocumentFragment();
+  for (const [archive, place, name] of answer.matches) {
+    const row = document.createElement('tr');
+    const where = document.createElement('td');
+    where.append(archiveButton(archive, filter));
+    const shown = document.createElement('td');
+    shown.className = 'name';
+    shown.textContent = name;
+    row.append(where, tableCell(grouped(place + 1), 'num'), shown);
+    fragment.append(row);
+  }
+  ui.foundList.replaceChildren(fragment);
+  const holding = new Set(answer.matches.map(([archive]) => archive)).size;
+  ui.foundMore.textContent = answer.total === 0 ? `No bank's name holds “${filter}”.`
+    : `${banksText(answer.total)} found` + (answer.total > answer.matches.length
+      ? `; the first ${grouped(answer.matches.length)} are shown, from ${grouped(holding)} archives.`
+      : ` in ${grouped(holding)} ${holding === 1 ? 'archive' : 'archives'}.`);
+}
+
+function findBanks() {
+  const { folder } = state;
+  const filter = ui.find.value;
+  if (!folder?.ready) return;
+  if (!filter) {
+    showFound(null);
+    return;
+  }
+  folder.finding = filter;
+  ask({ type: 'find', filter, limit: FOUND_SHOWN }, (answer) => {
+    if (state.folder !== folder || folder.finding !== filter) return;
+    if (answer.failed) {
+      ui.foundMore.textContent = 'The page could not search these archives.';
+      ui.foundMore.hidden = false;
+      return;
+    }
+    showFound(answer, filter);
+  });
+}
+
+ui.find.addEventListener('input', () => {
+  clearTimeout(findTimer);
+  findTimer = setTimeout(findBanks, 150);
 });
 
 startWorker();

@@ -221,6 +221,87 @@ async function order({ id, orderId, key, descending, filter, first, last }) {
   return { count: current.shown, orderId, cells: rowCells(first, last) };
 }
 
+// The archives of a folder (or of several files chosen at once): each one's
+// header and bank count, or its failure, and its banks' names, which the
+// search across them looks in. The archives themselves are closed.
+let folder = [];
+
+function releaseFolder() {
+  for (const archive of folder) if (archive.names) module._vantrelPageNameListRelease(archive.names);
+  folder = [];
+}
+
+// Reads each file as an archive, telling the page now and then how many
+// have been read.
+function archives({ id, files, names = [] }) {
+  making?.giveUp();
+  release();
+  releaseFolder();
+  let told = performance.now();
+  let held = 0; // bytes of the names and summaries
+  const summaries = files.map((file, place) => {
+    if (performance.now() - told >= PROGRESS_EVERY) {
+      told = performance.now();
+      self.postMessage({ type: 'progress', id, read: place, total: files.length, archives: true });
+    }
+    const source = blobSource(file);
+    const { status: opened, archive, user } = vantrel.open(source);
+    const status = archive ? module._vantrel_read_banks(archive) : opened;
+    vantrel.letGo(user);
+    const header = archive ? vantrel.header(archive) : null;
+    const { ok } = layout.status;
+    const summary = { header };
+    let names = 0;
+    if (source.error) {
+      Object.assign(summary, { code: 'unreadable', message: `The browser could not read this file (${source.error.name}).` });
+    } else if (status !== ok) {
+      Object.assign(summary, { code: statusName(status), message: vantrel.statusMessage(status) });
+    } else {
+      summary.count = module._vantrel_archive_bank_count(archive) >>> 0;
+      names = module._vantrelPageNameList(archive) >>> 0;
+      if (!names) Object.assign(summary, { code: 'out_of_memory', message: vantrel.statusMessage(layout.status.outOfMemory) });
+      else held += module._vantrelPageNameListSize(names) >>> 0;
+    }
+    module._vantrel_close(archive);
+    folder.push({ names, count: summary.count ?? 0 });
+    held += 64; // the summary's own record
+    return summary;
+  });
+  const encoder = new TextEncoder();
+  return { summaries, held, names: names.map((name) => vantrel.screenName(encoder.encode(name))) };
+}
+
+// The banks whose name holds filter, across the folder's archives, in their
+// order and each archive's table order: at most limit of them, with the
+// number of all.
+function find({ filter, limit }) {
+  const needle = new TextEncoder().encode(filter);
+  const room = 4096;
+  // Room for the places, the offsets, where to go on from, then the needle.
+  const places = module._malloc(8 * room + 4 + needle.length) >>> 0;
+  const offsets = places + 4 * room;
+  const next = offsets + 4 * room;
+  const at = next + 4;
+  module.HEAPU8.set(needle, at);
+  const matches = [];
+  let total = 0;
+  folder.forEach(({ names, count }, archive) => {
+    if (!names) return;
+    for (let from = 0; from < count;) {
+      const found = module._vantrelPageNameListFind(names, at, needle.length, from, places, offsets, room, next) >>> 0;
+      for (let match = 0; match < found && matches.length < limit; match += 1) {
+        const name = uint32(offsets + 4 * match);
+        const end = module.HEAPU8.indexOf(0, name);
+        matches.push([archive, uint32(places + 4 * match), vantrel.screenNameAt(name, end - name)]);
+      }
+      total += found;
+      from = uint32(next);
+    }
+  });
+  module._free(places);
+  return { matches, total };
+}
+
 // Each answer carries the id of the question, so that the page can set aside
 // answers for a run or an order it has left.
 function answer(data) {
@@ -249,6 +330,10 @@ function answer(data) {
     case 'stop-order':
       making?.giveUp();
       return {};
+    case 'archives':
+      return archives(data);
+    case 'find':
+      return find(data);
     case 'rows':
       return { orderId: current?.orderId ?? 0, cells: rowCells(data.first, data.last) };
     default:

@@ -309,7 +309,7 @@ test('the File field shows a name by the screen rule; long names and sizes wrap 
   rmSync(folder, { recursive: true, force: true });
 });
 
-test('an empty table, dropped on the page, lists no bank; several dropped get a note', async () => {
+test('an empty table, dropped on the page, lists no bank; several dropped list as archives', async () => {
   const expected = cases.get('empty_table');
   const page = await context.newPage();
   await page.goto(pageUrl);
@@ -329,10 +329,83 @@ test('an empty table, dropped on the page, lists no bank; several dropped get a 
   assert.equal(await page.textContent('#bank-count'), '0');
   assert.equal(await page.isVisible('#error'), false);
   assert.equal(await page.isVisible('#notice'), false);
-  await drop([['first.big', bytes], ['second.big', [...readFileSync(cases.get('sample').path)]], ['third.big', bytes]]);
-  assert.equal(await page.textContent('#file-name'), 'first.big');
-  assert.match(await page.textContent('#notice'), /^3 files were dropped; .* the first of them\.$/);
+  const dropped = await page.evaluateHandle((list) => {
+    const transfer = new DataTransfer();
+    for (const [name, content] of list) transfer.items.add(new File([Uint8Array.from(content)], name));
+    return transfer;
+  }, [['first.big', bytes], ['second.big', [...readFileSync(cases.get('sample').path)]], ['third.big', bytes]]);
+  await page.dispatchEvent('main', 'drop', { dataTransfer: dropped });
+  await page.waitForSelector('#archives', { state: 'visible' });
+  assert.deepEqual(await page.$$eval('#archive-list tbody tr', (rows) => rows.map((row) => row.cells[0].textContent)),
+    ['first.big', 'second.big', 'third.big']);
+  assert.equal(await page.isVisible('#summary'), false);
   await page.close();
+});
+
+test('several files or a folder list as archives, one search finds banks in all, and each lists as one does', async () => {
+  const folder = mkdtempSync(join(work, 'folder-'));
+  const files = {
+    'a_sample.big': readFileSync(cases.get('sample').path),
+    'b_picture.png': Buffer.from('\x89PNG\r\n\x1a\n0123456789abcdef', 'latin1'),
+    'c_music.big': Buffer.concat([header(16), tableOf(['intro', Buffer.from('ñandú', 'utf8').toString('latin1'), 'outro'])]),
+    'd_short.big': Buffer.from('BIGB'),
+    'e_truncated.big': readFileSync(cases.get('damaged/count_more_than_follow_but_bytes_remain').path),
+    'f_voices.big': Buffer.concat([header(16), tableOf(['NANDU_take', Buffer.from('ÑANDÚ', 'utf8').toString('latin1')])]),
+  };
+  const paths = Object.entries(files).map(([name, bytes]) => {
+    writeFileSync(join(folder, name), bytes);
+    return join(folder, name);
+  });
+  // What vantrel-list --json holds for the same files, a line each.
+  const json = spawnSync(env('VANTREL_LIST'), ['--json', '--', ...paths], { maxBuffer: 1 << 30 });
+  const lines = json.stdout.toString('utf8').trim().split('\n').map((line) => JSON.parse(line));
+  for (const how of ['#file', '#folder']) {
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    await page.setInputFiles(how, how === '#file' ? paths : folder);
+    await page.waitForSelector('#archives', { state: 'visible' });
+    const rows = await page.$$eval('#archive-list tbody tr', (all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
+    const prefix = how === '#file' ? '' : `${folder.split('/').at(-1)}/`;
+    assert.deepEqual(rows, lines.map((line, at) => {
+      const name = `${prefix}${Object.keys(files)[at]}`;
+      if (line.error === undefined) {
+        return [name, line.signature, grouped(line.version), grouped(line.bank_address), grouped(line.bank_count)];
+      }
+      const header = line.signature === undefined ? ''
+        : `${line.signature}, version ${grouped(line.version)}, bank address ${grouped(line.bank_address)}: `;
+      return [name, `${header}${line.error} (${line.code})`];
+    }), how);
+    assert.equal(await page.textContent('#archives-shown'), '6 archives, 8 banks; 3 could not be listed');
+    // The names and summaries the page holds, against the JSON's bytes.
+    const held = Number(await page.getAttribute('#archives', 'data-held'));
+    assert.ok(held > 0 && held <= 2 * json.stdout.length, `${held} bytes held for ${json.stdout.length} of JSON`);
+
+    await page.fill('#find', 'ñandú');
+    await page.waitForSelector('#found-more:text("2 banks found in 2 archives.")');
+    const found = await page.$$eval('#found-list tbody tr', (all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
+    assert.deepEqual(found, [[`${prefix}c_music.big`, '2', 'ñandú'], [`${prefix}f_voices.big`, '2', 'ÑANDÚ']]);
+    await page.fill('#find', 'zzz');
+    await page.waitForSelector('#found-more:text("No bank\'s name holds “zzz”.")');
+    assert.equal(await page.isVisible('#found'), false);
+    await expectAccessible(page, `archives by ${how}`);
+
+    // Choosing an archive lists it as a single file is listed.
+    await page.click(`#archive-list button:text-is("${prefix}a_sample.big")`);
+    await listed(page);
+    await expectConsoleOutcome(page, cases.get('sample'), `${how}: the sample from the list`);
+    assert.equal(await page.getAttribute('#archive-list tbody tr:first-child', 'aria-current'), 'true');
+    // A bank found lists its archive, filtered as the search was.
+    await page.fill('#find', 'NANDU');
+    await page.waitForSelector('#found-more:text("1 bank found in 1 archive.")');
+    await page.click(`#found-list button:text-is("${prefix}f_voices.big")`);
+    await page.waitForSelector('#shown:text-is("1 of 2 banks")');
+    assert.deepEqual(await cellTexts(page, 2), ['NANDU_take']);
+    await page.click(`#archive-list button:text-is("${prefix}b_picture.png")`);
+    await page.waitForSelector('#error-text:text-is("Error: Wrong File Type!")');
+    assert.equal(await page.isVisible('#archives'), true, 'the list stays');
+    await page.close();
+  }
+  rmSync(folder, { recursive: true, force: true });
 });
 
 test('100,000 banks: exact download, the count, sorting, and filtering whose count and rows agree', async () => {
