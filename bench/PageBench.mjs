@@ -162,12 +162,13 @@ async function sortsRun(file) {
     await page.setInputFiles('#file', join(work, file));
     await page.waitForSelector('#listing[data-status="0"]', { state: 'attached', timeout: 600000 });
     const sortTime = async (before) => {
+      // From table order, so that the ID order shown is a change.
+      await page.click('[data-key="order"]');
+      await page.waitForSelector('.head [aria-sort="ascending"] > [data-key="order"]', { timeout: 600000 });
       for (const key of before) {
         await page.click(`[data-key="${key}"]`);
         await page.waitForSelector('#sorting', { state: 'visible', timeout: 600000 });
       }
-      const aria = await page.getAttribute('.head :has(> [data-key="id"])', 'aria-sort');
-      const want = aria === 'ascending' ? 'descending' : 'ascending';
       return page.evaluate((wanted) => new Promise((done) => {
         const heading = document.querySelector('.head [data-key="id"]').parentElement;
         let start = 0;
@@ -176,7 +177,7 @@ async function sortsRun(file) {
         }).observe(heading, { attributes: true });
         start = performance.now();
         heading.firstElementChild.click();
-      }), want);
+      }), 'ascending');
     };
     const alone = await sortTime([]);
     const replacing = await sortTime(['name', 'name']);
