@@ -1,8 +1,11 @@
-// The package's API, which both of its entries give: open and openHeader, the
-// Archive they return and VantrelError. It calls the library's C API in the
-// module (vantrel-module.js), in the caller's thread, and takes every record,
-// code, message and text from there: the JSON and the report come from the
+// The package's reader, which both of its entries give and the page's worker
+// lists through: open and openHeader, the Archive they return and
+// VantrelError. It calls the library's C API in the module
+// (vantrel-module.js), in the caller's thread, and takes every record, code,
+// message and text from there: the JSON and the report come from the
 // library's write functions, and the codes and messages are the library's.
+// The page inlines this file after the module, without its import line, so
+// its names must not clash with the module's.
 import { blobSource, bytesSource, joinPieces, loadVantrel } from './vantrel-module.js';
 
 // The library, started at the first open and shared by every archive after.
@@ -99,6 +102,42 @@ function letGoOfSource(held) {
 
 const constructing = Symbol('an archive the package opened');
 
+// What an archive holds in the library once its table has been read, for the
+// functions below that the page's worker uses and the package does not give.
+let listedOf;
+let statusOf;
+
+/**
+ * The report as the console prints it, names in form ('stored' or
+ * 'screen'), up to limit bytes: its pieces, whether it is whole, and the
+ * write calls' status.
+ */
+export function reportPieces(archive, form, limit = Infinity) {
+  const held = listedOf(archive);
+  const { lib } = held;
+  const text = lib.report(held.archive, statusOf(archive), lib.layout.forms[form], limit);
+  return { pieces: text.pieces, whole: text.status === lib.layout.status.ok, status: text.status };
+}
+
+/**
+ * The banks of a listed archive ordered by the field key (a bank's field
+ * name), descending or not, keeping those whose name holds filter: how many,
+ * the index of the bank at each place, and release(). null when the order
+ * cannot be held in memory.
+ */
+export function orderBanks(archive, key, descending, filter) {
+  const held = listedOf(archive);
+  return held.lib.order(held.archive, key, descending, filter);
+}
+
+/** Bytes (a Uint8Array) by the one rule for a name on a screen, once the library has started. */
+export async function screenText(bytes) {
+  const lib = await library();
+  const shown = lib.screenName(bytes);
+  if (shown === null) throw failure(lib, lib.layout.status.outOfMemory);
+  return shown;
+}
+
 /** One archive, opened by open() or openHeader(). */
 export class Archive {
   #held; // what the library holds for it, freed on close
@@ -110,6 +149,11 @@ export class Archive {
   #names = null; // the chunk's names as one text, when they are ASCII and close together
   #namesAt = 0; // where that text starts in the module's memory
   #name; // the source's name, for json()
+
+  static {
+    listedOf = (archive) => archive.#listed();
+    statusOf = (archive) => archive.#status;
+  }
 
   constructor(token, lib, archive, user, opened) {
     if (token !== constructing) throw new TypeError('an Archive comes from open() or openHeader()');
@@ -212,10 +256,8 @@ export class Archive {
 
   /** The console's report: the header's lines, then the listing, or the table's failure. */
   report() {
-    const held = this.#listed();
-    const { lib } = held;
-    const text = lib.report(held.archive, this.#status, lib.layout.forms.stored);
-    if (text.status !== lib.layout.status.ok) throw failure(lib, text.status);
+    const text = reportPieces(this, 'stored');
+    if (!text.whole) throw failure(this.#held.lib, text.status);
     return joinPieces(text.pieces);
   }
 

@@ -195,6 +195,32 @@ export async function loadVantrel() {
       return { pieces: [...header.pieces, ...banks.pieces], status: banks.status };
     },
 
+    // The banks of archive ordered by the field key, descending or not,
+    // keeping those whose screen name holds filter (the page's entry does
+    // it): how many, the index of the bank at each place, and release();
+    // null when the order cannot be held in memory.
+    order(archive, key, descending, filter) {
+      const needle = encoder.encode(filter);
+      const keyName = encoder.encode(`${key}\0`);
+      const at = module._malloc(needle.length + keyName.length) >>> 0;
+      if (!at) return null;
+      module.HEAPU8.set(needle, at);
+      module.HEAPU8.set(keyName, at + needle.length);
+      let made = module._vantrelPageOrder(archive, at + needle.length, descending ? 1 : 0, at, needle.length) >>> 0;
+      module._free(at);
+      if (!made) return null;
+      const count = module._vantrelPageOrderCount(made) >>> 0;
+      const data = module._vantrelPageOrderData(made) >>> 2;
+      return {
+        count,
+        index: (place) => module.HEAPU32[data + place],
+        release() {
+          if (made) module._vantrelPageOrderRelease(made);
+          made = 0;
+        },
+      };
+    },
+
     // The screen form of size bytes of the module's memory at pointer.
     screenNameAt(pointer, size) {
       const out = 4 * size + 1 <= screenRoom ? scratch + 8 : module._malloc(4 * size + 1) >>> 0;

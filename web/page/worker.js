@@ -1,12 +1,12 @@
-// The page's worker: opens the chosen file with the library's C API, read by
-// position a slice at a time, and answers the page's questions from the
-// library's records: the header (as soon as it is read, before the table)
-// and how far the table's read has got, which banks in which order, the rows
-// on screen, and the report for the text view, Copy and the download, which
-// the library writes. The page script puts this module after the library's
-// module, vantrel-module.js, whose JavaScript side (loadVantrel, blobSource,
-// joinPieces) it builds on.
-/* global loadVantrel, blobSource, joinPieces */
+// The page's worker: opens the chosen file with the npm package's reader
+// (openArchive and the Archive it gives), read by position a slice at a time,
+// and answers the page's questions from the reader's records: the header (as
+// soon as it is read, before the table) and how far the table's read has
+// got, which banks in which order, the rows on screen, and the report for the
+// text view, Copy and the download, which the library writes. The page
+// script puts this module after the library's module, vantrel-module.js, and
+// the package's reader (archive.js), whose functions it builds on.
+/* global blobSource, joinPieces, openArchive, orderBanks, reportPieces, screenText, VantrelError */
 
 // Characters of the listing the text view takes: all of it up to this.
 const TEXT_LIMIT = 1024 * 1024;
@@ -14,31 +14,21 @@ const TEXT_LIMIT = 1024 * 1024;
 // enough for a bar that moves, seldom enough to cost the read nothing.
 const PROGRESS_EVERY = 100;
 
-let vantrel = null; // the library, as loadVantrel gives it
-let module = null;
-let layout = null; // the records' layout, the name forms and the codes, as the module gives them
-let bank = 0; // room for one bank's record
-const ready = loadVantrel().then((library) => {
-  vantrel = library;
-  ({ module, layout } = library);
-  bank = module._malloc(layout.bank.size);
-});
+const textDecoder = new TextDecoder();
+const textEncoder = new TextEncoder();
 
-const decoder = new TextDecoder();
-const int32 = (at) => module.HEAP32[at >>> 2];
-const uint32 = (at) => module.HEAPU32[at >>> 2];
-
-// The archive whose records stand in the module's memory, and its order.
+// The archive listed last ({ run, archive, failure, order, shown }): archive
+// is null when it did not open, failure the table's VantrelError, if any.
 let current = null;
 
 function releaseOrder() {
-  if (current?.order) module._vantrelPageOrderRelease(current.order);
-  if (current) current.order = 0;
+  current?.order?.release();
+  if (current) current.order = null;
 }
 
-function release() {
+function releaseCurrent() {
   releaseOrder();
-  if (current) module._vantrel_close(current.archive);
+  current?.archive?.close();
   current = null;
 }
 
@@ -46,43 +36,40 @@ function release() {
 // as it is ordered: number, name as shown, ID, entries, index offset, block
 // size.
 function rowCells(first, last) {
-  if (!current) return [];
-  const { archive, order, shown: count } = current;
-  const orderData = order ? module._vantrelPageOrderData(order) >>> 0 : 0;
-  const fields = layout.bank;
+  if (!current?.archive) return [];
+  const { archive, order, shown } = current;
   const cells = [];
-  const end = Math.min(last, count);
+  const end = Math.min(last, shown);
   for (let place = Math.max(first, 0); place < end; place += 1) {
-    const index = orderData ? module.HEAPU32[(orderData >>> 2) + place] : place;
-    module._vantrel_archive_banks(archive, index, 1, bank);
-    cells.push([String(index + 1), vantrel.screenNameAt(uint32(bank + fields.name), uint32(bank + fields.nameSize)),
-      String(int32(bank + fields.id)), String(int32(bank + fields.entries)),
-      String(int32(bank + fields.indexOffset)), String(int32(bank + fields.blockSize))]);
+    const index = order ? order.index(place) : place;
+    const bank = archive.bank(index);
+    cells.push([String(index + 1), archive.screenName(bank), String(bank.id), String(bank.entries),
+      String(bank.indexOffset), String(bank.blockSize)]);
   }
   return cells;
 }
 
 // The report as the console prints it, names in form, up to limit bytes.
 function report(form, limit = Infinity) {
-  const { archive, status } = current;
-  if (!archive) return { pieces: [new TextEncoder().encode(vantrel.statusMessage(status))], whole: true };
-  const text = vantrel.report(archive, status, form, limit);
-  return { pieces: text.pieces, whole: text.status === layout.status.ok };
+  const { archive, failure } = current;
+  if (!archive) return { pieces: [textEncoder.encode(failure.message)], whole: true };
+  return reportPieces(archive, form, limit);
 }
 
-// Once the header is read, tells the page now and then how many bytes of the
-// bank table the library has read: from the header's bank address to the
-// furthest byte read, out of those from there to the file's end, which the
-// table ends at or before.
-function reportProgress(source, id, header) {
-  const start = header.bankAddress;
-  const total = Math.max(source.size - start, 0);
-  if (start < 0 || total === 0) return;
+// The source of file, which tells the page now and then, once watch(header)
+// has been called, how many bytes of the bank table the library has read:
+// from the header's bank address to the furthest byte read, out of those from
+// there to the file's end, which the table ends at or before.
+function watchedSource(file, id) {
+  const source = blobSource(file);
   const { read } = source;
-  let furthest = start;
+  let start = 0;
+  let total = 0;
+  let furthest = 0;
   let last = performance.now();
   source.read = (position, into) => {
     const got = read(position, into);
+    if (total === 0) return got;
     furthest = Math.max(furthest, position + got);
     const now = performance.now();
     if (now - last >= PROGRESS_EVERY) {
@@ -91,80 +78,93 @@ function reportProgress(source, id, header) {
     }
     return got;
   };
+  source.watch = (header) => {
+    start = header.bankAddress;
+    furthest = start;
+    total = start < 0 ? 0 : Math.max(file.size - start, 0);
+  };
+  return source;
 }
 
-function list({ id, run, file, first, last }) {
-  release();
-  const source = blobSource(file);
-  const { status: opened, archive, user } = vantrel.open(source);
-  if (archive) {
-    // The header shows while the table is read, and then how far that has got.
-    const header = vantrel.header(archive);
-    self.postMessage({ type: 'header', id, header });
-    reportProgress(source, id, header);
+// The browser would not give the file's bytes: its reason, not the library's
+// word on a read error.
+const unreadable = (error) => ({ status: 1, unreadable: `(The browser's reason: ${error.cause.name}.)` });
+
+async function list({ id, run, file, first, last }) {
+  releaseCurrent();
+  const source = watchedSource(file, id);
+  let archive;
+  try {
+    archive = await openArchive(file, false, () => ({ source, name: file.name }));
+  } catch (error) {
+    if (!(error instanceof VantrelError)) throw error;
+    if (error.cause !== undefined) return unreadable(error);
+    current = { run, archive: null, failure: error, order: null, shown: 0 };
+    const text = report('screen');
+    return {
+      status: 1, tooLarge: error.code === 'out_of_memory', message: error.message, header: null, count: null,
+      text: textDecoder.decode(joinPieces(text.pieces)), textComplete: true, cells: null,
+    };
   }
-  const status = archive ? module._vantrel_read_banks(archive) : opened;
-  vantrel.letGo(user);
-  if (source.error) {
-    // The browser would not give the file's bytes: its reason, not the
-    // library's word on a read error.
-    module._vantrel_close(archive);
-    return { status: 1, unreadable: `(The browser's reason: ${source.error.name}.)` };
+  // The header shows while the table is read, and then how far that has got.
+  self.postMessage({ type: 'header', id, header: archive.header });
+  source.watch(archive.header);
+  let failure = null;
+  try {
+    await archive.readBanks();
+  } catch (error) {
+    if (!(error instanceof VantrelError)) throw error;
+    if (error.cause !== undefined) {
+      archive.close();
+      return unreadable(error);
+    }
+    failure = error;
   }
-  const { ok } = layout.status;
-  const count = status === ok ? module._vantrel_archive_bank_count(archive) >>> 0 : 0;
-  current = { run, archive, status, order: 0, count, shown: count };
-  const text = report(layout.forms.screen, TEXT_LIMIT);
+  current = { run, archive, failure, order: null, shown: archive.bankCount };
+  const text = report('screen', TEXT_LIMIT);
   return {
-    status: status === ok ? 0 : 1,
-    tooLarge: status === layout.status.outOfMemory,
-    message: status === ok ? null : vantrel.statusMessage(status),
-    header: archive ? vantrel.header(archive) : null,
-    count: status === ok ? count : null,
-    text: decoder.decode(joinPieces(text.pieces)),
+    status: failure ? 1 : 0,
+    tooLarge: failure?.code === 'out_of_memory',
+    message: failure ? failure.message : null,
+    header: archive.header,
+    count: failure ? null : archive.bankCount,
+    text: textDecoder.decode(joinPieces(text.pieces)),
     textComplete: text.whole,
-    cells: status === ok ? rowCells(first, last) : null,
+    cells: failure ? null : rowCells(first, last),
   };
 }
 
 // Orders and filters the banks; the number shown, or -1 when the order could
 // not be held in memory.
 function order({ key, descending, filter }) {
-  const needle = new TextEncoder().encode(filter);
-  const keyName = new TextEncoder().encode(`${key}\0`);
-  const at = module._malloc(needle.length + keyName.length);
-  module.HEAPU8.set(needle, at >>> 0);
-  module.HEAPU8.set(keyName, (at >>> 0) + needle.length);
-  const made = module._vantrelPageOrder(current.archive, at + needle.length, descending ? 1 : 0, at,
-    needle.length) >>> 0;
-  module._free(at);
+  const made = orderBanks(current.archive, key, descending, filter);
   if (!made) return -1;
   releaseOrder();
   current.order = made;
-  return module._vantrelPageOrderCount(made) >>> 0;
+  return made.count;
 }
 
 // Each answer carries the id of the question, so that the page can set aside
 // answers for a run or an order it has left.
-function answer(data) {
+async function answer(data) {
   switch (data.type) {
     case 'name':
-      return { name: vantrel.screenName(new TextEncoder().encode(data.name)) };
+      return { name: await screenText(textEncoder.encode(data.name)) };
     case 'list':
       return list(data);
     case 'report': {
       if (!current || current.run !== data.run) return { report: null };
-      const whole = report(layout.forms.stored);
+      const whole = report('stored');
       return { report: whole.whole ? new Blob(whole.pieces, { type: 'text/plain' }) : null };
     }
     // Whether the listing in its screen form, as the text view shows it,
     // takes at most limit bytes; and that listing, for Copy, when it does.
     case 'copyable':
       if (!current || current.run !== data.run) return { copyable: false };
-      return { copyable: report(layout.forms.screen, data.limit).whole };
+      return { copyable: report('screen', data.limit).whole };
     case 'copy': {
       if (!current || current.run !== data.run) return { copy: null };
-      const shown = report(layout.forms.screen, data.limit);
+      const shown = report('screen', data.limit);
       return { copy: shown.whole ? new Blob(shown.pieces, { type: 'text/plain' }) : null };
     }
     case 'order': {
@@ -180,16 +180,18 @@ function answer(data) {
   }
 }
 
-// Questions are answered in the order they come, once the module is ready.
-self.onmessage = async ({ data }) => {
-  let reply;
-  try {
-    await ready;
-    reply = answer(data);
-  } catch (error) {
-    // Not an outcome of the library, which reports its own failures: the
-    // module itself stopped, or the page's side ran out of room.
-    reply = { failed: true, reason: String(error) };
-  }
-  self.postMessage({ type: data.type, id: data.id, ...reply });
+// Questions are answered one after another, in the order they come.
+let answered = Promise.resolve();
+self.onmessage = ({ data }) => {
+  answered = answered.then(async () => {
+    let reply;
+    try {
+      reply = await answer(data);
+    } catch (error) {
+      // Not an outcome of the library, which reports its own failures: the
+      // module itself stopped, or the page's side ran out of room.
+      reply = { failed: true, reason: String(error) };
+    }
+    self.postMessage({ type: data.type, id: data.id, ...reply });
+  });
 };
