@@ -10,7 +10,7 @@
 // Environment (set by CTest): VANTREL_CONSUMER (the project's folder, the
 // package installed), VANTREL_CHROMIUM, VANTREL_NODE_MODULES,
 // VANTREL_SOURCE_DIR, and what the project's fixtures take
-// (VANTREL_WEB_CASES, VANTREL_LIST, VANTREL_EXE).
+// (VANTREL_CORPUS, VANTREL_LIST, VANTREL_EXE).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';

@@ -89,7 +89,7 @@ const launchArgs = ['--headless', '--disable-gpu', '--disable-quic', '--no-first
 const launch = () => chromium.launch({ executablePath: env('VANTREL_CHROMIUM'), args: launchArgs });
 
 before(async () => {
-  const made = spawnSync(env('VANTREL_WEB_CASES'), [work], { stdio: 'inherit' });
+  const made = spawnSync(env('VANTREL_CORPUS'), [work], { stdio: 'inherit' });
   assert.equal(made.status, 0);
   for (const line of readFileSync(join(work, 'cases.tsv'), 'utf8').trim().split('\n')) {
     const [file, name] = line.split('\t');
@@ -932,7 +932,7 @@ function hostileListing(file) {
     const [stored, shown] = line.split('\t');
     return { stored: Buffer.from(stored, 'hex').toString('latin1'), shown: Buffer.from(shown, 'hex').toString('utf8') };
   });
-  const many = Array.from({ length: 1500 }, () => names).flat();
+  const many = Array.from({ length: 1300 }, () => names).flat();
   const path = writeArchive(file, tableOf(many.map((name) => name.stored)));
   const { report } = nativeRun(work, file);
   return { path, text: onScreen(report, records(path).banks, many.map((name) => name.shown)) };

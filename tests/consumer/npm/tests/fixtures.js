@@ -1,8 +1,8 @@
 // The archives the consumer's tests open, and what the programs make of
-// them: vantrel-web-cases writes them into a folder, and beside each archive
+// them: vantrel-corpus writes them into a folder, and beside each archive
 // FILE it writes FILE.json, the line vantrel-list --json prints for it, and
 // FILE.report, the console's report (all it prints after its prompt line).
-// The programs come from the environment, which CTest sets: VANTREL_WEB_CASES,
+// The programs come from the environment, which CTest sets: VANTREL_CORPUS,
 // VANTREL_LIST and VANTREL_EXE.
 import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -23,8 +23,8 @@ function run(command, args, options) {
 // Writes the archives into dir; returns them as { name, file, path, expected }
 // with expected as checks.js takes it, and the hostile names' screen forms.
 export function writeCases(dir) {
-  if (run(program('VANTREL_WEB_CASES'), [dir], { stdio: 'inherit' }).status !== 0) {
-    throw new Error('vantrel-web-cases failed');
+  if (run(program('VANTREL_CORPUS'), [dir], { stdio: 'inherit' }).status !== 0) {
+    throw new Error('vantrel-corpus failed');
   }
   const cases = readFileSync(join(dir, 'cases.tsv'), 'utf8').trim().split('\n').map((line) => {
     const [file, name] = line.split('\t');
