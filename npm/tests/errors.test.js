@@ -6,15 +6,10 @@ import { writeFileSync } from 'node:fs';
 import { open as openHandle } from 'node:fs/promises';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { listJson, sample, scratch, sparse, vantrel } from './support.js';
+import { build, listJson, sample, scratch, vantrel } from './support.js';
 
 const dir = scratch();
-const { header, writeSparse } = sparse;
-const count = (value) => {
-  const bytes = Buffer.alloc(4);
-  bytes.writeInt32LE(value);
-  return bytes;
-};
+const { countOnly, emptyTableSize, header, int32, writeSparse } = build;
 const headerOf = (bankAddress) => ({ signature: 'BIGB', version: 1, bankAddress, unknown: 0 });
 // A file of the case's: bytes, or a sparse file of size bytes holding parts.
 const file = (name, { bytes, size, parts }) => {
@@ -42,11 +37,11 @@ const cases = [
   ['not_bigb', 'another signature', { path: file('other.big', { bytes: Buffer.from('BIGCxxxxxxxxxxxx20') }) }, null],
   ['bad_table_address', 'a table past the end', { path: file('address.big', { bytes: header(1000) }) }, headerOf(1000)],
   ['table_truncated', 'more banks than follow',
-    { path: file('truncated.big', { bytes: Buffer.concat([header(16), count(5)]) }) }, headerOf(16)],
+    { path: file('truncated.big', { bytes: Buffer.concat([header(16), int32(5)]) }) }, headerOf(16)],
   // 160,000,000 banks of empty names: 3.5 GB of file, which 28 bytes a bank
   // in 4 GiB of memory cannot hold.
   ['out_of_memory', 'a table larger than memory', {
-    path: file('huge.big', { size: 16 + 4 + 22 * 160000000, parts: [[0, header(16)], [16, count(160000000)]] }),
+    path: file('huge.big', { size: emptyTableSize(160000000), parts: countOnly(160000000) }),
     limitKiB: 2 * 1024 * 1024,
   }, headerOf(16)],
 ];

@@ -8,7 +8,7 @@ import { open as openHandle } from 'node:fs/promises';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { consoleReport, env, listJson, sample, scratch, sparse, vantrel } from './support.js';
+import { build, consoleReport, env, listJson, sample, scratch, vantrel } from './support.js';
 
 const dir = scratch();
 const path = join(dir, 'sample.big');
@@ -123,8 +123,7 @@ test('anything else is no source', async () => {
 });
 
 test('archives at once keep their banks apart', async () => {
-  const names = (prefix, count) => Array.from({ length: count }, (_, index) => `${prefix}${index}`);
-  const archiveOf = (prefix) => Buffer.concat([sparse.header(16), sparse.bankTable(names(prefix, 3000))]);
+  const archiveOf = (prefix) => build.archive(build.names(3000, prefix));
   const [first, second] = await Promise.all([vantrel.open(archiveOf('one_')), vantrel.open(archiveOf('two_'))]);
   for (const index of [0, 2999, 1024, 5, 2048, 1023]) {
     assert.equal(first.bank(index).name, `one_${index}`);

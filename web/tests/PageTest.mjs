@@ -15,7 +15,9 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { rendererPeakKiB } from './RendererMemory.mjs';
-import { bankTable, header, writeSparse } from './SparseArchive.mjs';
+import {
+  bankTable, countOnly, emptyTableSize, header, writeSparse,
+} from '../../tests/support/ArchiveBuilder.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -70,9 +72,7 @@ function writeArchive(file, bytes) {
 // written with a hole where the table is.
 function writeEmptyBanks(file, count) {
   const path = join(work, file);
-  const countBytes = Buffer.alloc(4);
-  countBytes.writeInt32LE(count);
-  writeSparse(path, 20 + 22 * count, [[0, header(16)], [16, countBytes]]);
+  writeSparse(path, emptyTableSize(count), countOnly(count));
   return path;
 }
 
@@ -810,9 +810,7 @@ test('archives past 2 GiB and 4 GiB, written with holes, list as the console lis
 
 test('a 1.5 GB archive with a damaged count is refused in little memory', async () => {
   const path = join(work, 'damaged.big');
-  const count = Buffer.alloc(4);
-  count.writeInt32LE(2147483647);
-  writeSparse(path, 1500000000, [[0, header(16)], [16, count]]);
+  writeSparse(path, 1500000000, countOnly(2147483647));
   // A browser of its own for each, so that the peaks are this page's alone.
   const peak = async (open) => {
     const own = await launch();
@@ -846,9 +844,7 @@ test('a 1.5 GB archive with a damaged count is refused in little memory', async 
 
 test('a table more than the browser can hold gets the page\'s own word, pointing to the console', async () => {
   const path = join(work, 'huge.big');
-  const count = Buffer.alloc(4);
-  count.writeInt32LE(160000000);
-  writeSparse(path, 16 + 4 + 22 * 160000000, [[0, header(16)], [16, count]]);
+  writeSparse(path, emptyTableSize(160000000), countOnly(160000000));
   try {
     const page = await listFile(path);
     assert.equal(await page.getAttribute('#error', 'data-kind'), 'too-large');
