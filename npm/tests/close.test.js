@@ -27,6 +27,16 @@ test('records, the report and the JSON taken before close() stay valid after it'
   assert.equal(archive.screenName(taken.banks[0]), 'kept_name_0');
 });
 
+test('Symbol.dispose and Symbol.asyncDispose close, the latter once the reading thread has ended', async () => {
+  const sync = vantrel.openSync(sample);
+  sync[Symbol.dispose]();
+  assert.throws(() => sync.bank(0), { code: 'argument' });
+  const threaded = await vantrel.open(sample);
+  await threaded[Symbol.asyncDispose]();
+  assert.throws(() => threaded.report(), { code: 'argument' });
+  assert.equal(threaded.bankCount, 3);
+});
+
 test('an archive opened through the header alone, closed before its table', async () => {
   const archive = await vantrel.openHeader(sample);
   const { header } = archive;

@@ -64,10 +64,25 @@ test('every code, with the console\'s message, and the header once it was read',
   assert.equal(seen.size, 7 - 1, 'every code but argument, which the next test has');
 });
 
-test('a file that does not open, or cannot be read, keeps Node\'s reason as the cause', async () => {
-  const because = (code, reason) => (error) => error.code === code && error.cause?.code === reason;
-  await assert.rejects(vantrel.open(join(dir, 'missing.big')), because('open', 'ENOENT'));
-  await assert.rejects(vantrel.open(dir), because('io', 'EISDIR'));
+test('a file that does not open, or cannot be read, has Node\'s errno, syscall and path, and its reason as the cause', async () => {
+  const missing = join(dir, 'missing.big');
+  const cases = [
+    [missing, { code: 'open', errno: -2, syscall: 'open', path: missing }, 'ENOENT'],
+    [dir, { code: 'io', errno: -21, syscall: 'read', path: undefined }, 'EISDIR'],
+  ];
+  for (const [path, fields, reason] of cases) {
+    for (const opening of [vantrel.open, async (source) => vantrel.openSync(source)]) {
+      await assert.rejects(opening(path), (error) => {
+        assert.ok(error instanceof vantrel.VantrelError);
+        assert.deepEqual({ code: error.code, errno: error.errno, syscall: error.syscall, path: error.path }, fields);
+        assert.equal(error.cause?.code, reason);
+        return true;
+      });
+    }
+  }
+  // Bytes have no system reason.
+  const short = await vantrel.open(header(16).subarray(0, 10)).catch((error) => error);
+  assert.deepEqual([short.code, 'errno' in short, 'syscall' in short, 'path' in short], ['io', false, false, false]);
 });
 
 test('a call the archive is not ready for is "argument"', async () => {
@@ -96,10 +111,11 @@ test('a call the archive is not ready for is "argument"', async () => {
   unread.close();
 });
 
-test('a bank past the table is a RangeError', async () => {
+test('a bank past the table is a RangeError, an index that is not an integer a TypeError', async () => {
   const archive = await vantrel.open(sample);
-  for (const index of [-1, 3, 1.5, Number.NaN, '0', 2 ** 32]) {
-    assert.throws(() => archive.bank(index), RangeError, String(index));
+  for (const index of [-1, 3, 2 ** 32]) assert.throws(() => archive.bank(index), RangeError, String(index));
+  for (const index of [1.5, Number.NaN, '0', 1n, null, undefined, Infinity]) {
+    assert.throws(() => archive.bank(index), TypeError, String(index));
   }
   assert.equal(archive.bank(2).name, 'voices');
   archive.close();
