@@ -16,7 +16,7 @@ import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { pathToFileURL } from 'node:url';
-import { bankTable, header } from '../web/tests/SparseArchive.mjs';
+import { archive, names } from '../tests/support/ArchiveBuilder.mjs';
 
 const env = (name, fallback) => {
   const value = process.env[name] ?? fallback;
@@ -52,8 +52,7 @@ const round = `
 const work = mkdtempSync(join(tmpdir(), 'vantrel-npm-bench-'));
 try {
   const file = join(work, 'banks.big');
-  const names = Array.from({ length: banks }, (_, index) => `sound/bank_${index}`);
-  writeFileSync(file, Buffer.concat([header(16), bankTable(names)]));
+  writeFileSync(file, archive(names(banks, 'sound/bank_')));
   const times = { list: [], open: [], banks: [], again: [] };
   for (let turn = 0; turn < rounds; turn += 1) {
     const devNull = openSync('/dev/null', 'w');

@@ -22,7 +22,9 @@ import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { pathToFileURL } from 'node:url';
 import { rendererPeakKiB } from '../web/tests/RendererMemory.mjs';
-import { bankTable, header, writeSparse } from '../web/tests/SparseArchive.mjs';
+import {
+  archive, bankTable, countOnly, emptyTableSize, header, names, writeSparse,
+} from '../tests/support/ArchiveBuilder.mjs';
 
 const env = (name, fallback) => {
   const value = process.env[name] ?? fallback;
@@ -36,8 +38,7 @@ const rounds = Number(env('VANTREL_BENCH_ROUNDS', '5'));
 const chosen = new Set(env('VANTREL_BENCH_CASES', 'million,sparse,damaged,choice,sorts').split(','));
 const GiB = 2 ** 30;
 
-const bankNames = (count, prefix = 'sound/bank_') =>
-  Array.from({ length: count }, (_, index) => `${prefix}${index}`);
+const bankNames = (count, prefix = 'sound/bank_') => names(count, prefix);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(0)} ms`;
@@ -218,15 +219,13 @@ try {
   }
 
   if (chosen.has('damaged')) {
-    const count = Buffer.alloc(4);
-    count.writeInt32LE(2147483647);
-    writeSparse(join(work, 'damaged.big'), 1500000000, [[0, header(16)], [16, count]]);
+    writeSparse(join(work, 'damaged.big'), 1500000000, countOnly(2147483647));
     await report('1.5 GB, count 2,147,483,647', 'damaged.big', null)(blank);
     unlinkSync(join(work, 'damaged.big'));
   }
 
   if (chosen.has('million')) {
-    writeFileSync(join(work, 'banks.big'), Buffer.concat([header(16), bankTable(bankNames(banks))]));
+    writeFileSync(join(work, 'banks.big'), archive(bankNames(banks)));
     const nativeTimes = [];
     const pageTimes = [];
     const firstRows = [];
@@ -252,9 +251,7 @@ try {
   }
 
   if (chosen.has('choice')) {
-    const count = Buffer.alloc(4);
-    count.writeInt32LE(20000000);
-    writeSparse(join(work, 'long.big'), 20 + 22 * 20000000, [[0, header(16)], [16, count]]);
+    writeSparse(join(work, 'long.big'), emptyTableSize(20000000), countOnly(20000000));
     const times = [];
     for (let round = 0; round < rounds; round += 1) times.push(await choiceRun('long.big'));
     console.log(`the sample chosen during a 20,000,000-bank read, median of ${rounds} rounds: ` +
@@ -283,9 +280,7 @@ try {
     // largest count the page lists, to within 2%.
     const lists = async (count) => {
       const file = 'largest.big';
-      const countBytes = Buffer.alloc(4);
-      countBytes.writeInt32LE(count);
-      writeSparse(join(work, file), 20 + 22 * count, [[0, header(16)], [16, countBytes]]);
+      writeSparse(join(work, file), emptyTableSize(count), countOnly(count));
       const page = await pageRun(file, blank);
       unlinkSync(join(work, file));
       const listed = page.status === '0' && page.count === String(count);

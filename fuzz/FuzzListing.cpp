@@ -93,11 +93,7 @@ std::string applyDefect(const Plan& plan, std::string& bytes) {
                 return fixture::expectedListing(archive);
             }
             const std::size_t bank = plan.where % archive.banks.size();
-            std::size_t start = table + 4;
-            for (std::size_t index = 0; index < bank; ++index) {
-                start += archive.banks[index].name.size() + 22;
-            }
-            bytes.resize(start + archive.banks[bank].name.size());
+            bytes.resize(fixture::bankOffset(archive, bank) + archive.banks[bank].name.size());
             return header(tableAddress) + kTruncated;
         }
     }

@@ -15,6 +15,9 @@ namespace fuzz {
 
 namespace {
 
+using fixture::JsonValue;
+using fixture::readDocument;
+
 [[noreturn]] void fail(const std::string& json, const char* why) {
     std::fprintf(stderr, "vantrel-fuzz-listing: JSON %s\n%s\n", why, json.c_str());
     std::abort();

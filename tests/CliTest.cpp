@@ -427,7 +427,8 @@ std::string badAddress(std::int32_t bnkAddr) {
 }
 
 const std::string kTruncated = headerLines(1, 16, 0) + "IO Error: Bank table is truncated";
-constexpr std::int32_t kTwoBanksSize = 16 + 4 + 27 + 26;
+const auto kTwoBanksSize =
+    static_cast<std::int32_t>(fixture::buildArchive(fixture::twoBanks()).size());
 
 INSTANTIATE_TEST_SUITE_P(
     Defects, DamagedTable,

@@ -25,6 +25,7 @@
 #include "Corpus.h"
 #include "Devices.h"
 #include "Expected.h"
+#include "JsonReader.h"
 #include "RunProgram.h"
 #include "Sanitizers.h"
 #include "ScreenNames.h"
@@ -106,11 +107,7 @@ Listed listThrough(Way way, const std::string& bytes, const fixture::TempDir& di
     return {};
 }
 
-fixture::ArchiveSpec twoBanks() {
-    fixture::ArchiveSpec plan;
-    plan.banks = {{"first", 1, 2, 3, 4, 5}, {"next", 9, 8, 7, 6, 5}};
-    return plan;
-}
+using fixture::twoBanks;
 
 struct StatusCase {
     const char* label;
@@ -146,9 +143,11 @@ TEST_P(EveryWay, GivesTheSameStatus) {
     }
 }
 
-std::string withBytes(std::string bytes, std::size_t at, const std::string& replacement) {
-    bytes.replace(at, replacement.size(), replacement);
-    return bytes;
+// The two banks' archive with one thing of its plan changed.
+std::string twoBanksWith(void (*change)(fixture::ArchiveSpec&)) {
+    fixture::ArchiveSpec plan = twoBanks();
+    change(plan);
+    return fixture::buildArchive(plan);
 }
 
 const std::string kTwoBanks = fixture::buildArchive(twoBanks());
@@ -159,15 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"listed", kTwoBanks, VANTREL_OK},
         StatusCase{"fifteen_bytes", kTwoBanks.substr(0, 15), VANTREL_ERROR_IO},
         StatusCase{"empty", "", VANTREL_ERROR_IO},
-        StatusCase{"signature_lower_case", withBytes(kTwoBanks, 3, "b"), VANTREL_ERROR_NOT_BIGB},
+        StatusCase{"signature_lower_case",
+                   twoBanksWith([](fixture::ArchiveSpec& plan) { plan.signature = "BIGb"; }),
+                   VANTREL_ERROR_NOT_BIGB},
         StatusCase{"address_past_the_end",
-                   withBytes(kTwoBanks, 8, std::string("\xff\xff\xff\x7f", 4)),
+                   twoBanksWith([](fixture::ArchiveSpec& plan) { plan.bnkAddr = INT32_MAX; }),
                    VANTREL_ERROR_BAD_TABLE_ADDRESS},
-        StatusCase{"address_negative", withBytes(kTwoBanks, 8, std::string("\xfe\xff\xff\xff", 4)),
+        StatusCase{"address_negative",
+                   twoBanksWith([](fixture::ArchiveSpec& plan) { plan.bnkAddr = -2; }),
                    VANTREL_ERROR_BAD_TABLE_ADDRESS},
-        StatusCase{"count_promises_one_more", withBytes(kTwoBanks, 16, std::string("\x03", 1)),
+        StatusCase{"count_promises_one_more",
+                   twoBanksWith([](fixture::ArchiveSpec& plan) { plan.count = 3; }),
                    VANTREL_ERROR_TABLE_TRUNCATED},
-        StatusCase{"end_inside_a_name", kTwoBanks.substr(0, 16 + 4 + 27 + 2),
+        StatusCase{"end_inside_a_name", kTwoBanks.substr(0, fixture::bankOffset(twoBanks(), 1) + 2),
                    VANTREL_ERROR_TABLE_TRUNCATED},
         StatusCase{"read_error_in_the_header", kTwoBanks, VANTREL_ERROR_IO, 8},
         StatusCase{"read_error_in_the_table", kTwoBanks, VANTREL_ERROR_IO, 16 + 4 + 10},
@@ -208,7 +211,8 @@ TEST(Open, FailuresWithoutASystemReasonLeaveErrnoAtZero) {
     const fixture::TempDir dir;
     for (const auto& [bytes, status] :
          {std::pair{kTwoBanks.substr(0, 15), VANTREL_ERROR_IO},
-          std::pair{withBytes(kTwoBanks, 0, "X"), VANTREL_ERROR_NOT_BIGB},
+          std::pair{twoBanksWith([](fixture::ArchiveSpec& plan) { plan.signature = "XIGB"; }),
+                    VANTREL_ERROR_NOT_BIGB},
           std::pair{kTwoBanks.substr(0, 30), VANTREL_ERROR_TABLE_TRUNCATED}}) {
         const std::string path = dir.path + "/a.big";
         fixture::writeFile(path, bytes);
@@ -501,12 +505,11 @@ TEST(Records, BanksAreCopiedWithinTheTable) {
 // and the stored forms copy the bytes.
 TEST(ScreenName, FollowsTheScreenRule) {
     for (const auto& name : fixture::screenNames()) {
-        const std::string kept = name.stored.substr(0, 50);
-        const std::string bytes = name.bytes.empty() ? fixture::shownWithoutUtf8(kept) : name.bytes;
+        const std::string kept = name.stored.substr(0, fixture::kKeptName);
         for (const auto& [form, shown] :
              {std::pair{VANTREL_NAMES_SCREEN_UTF8, name.utf8},
-              std::pair{VANTREL_NAMES_SCREEN_BYTES, bytes}, std::pair{VANTREL_NAMES_STORED, kept},
-              std::pair{VANTREL_NAMES_STORED_CRLF, kept}}) {
+              std::pair{VANTREL_NAMES_SCREEN_BYTES, name.bytes},
+              std::pair{VANTREL_NAMES_STORED, kept}, std::pair{VANTREL_NAMES_STORED_CRLF, kept}}) {
             // Room for exactly 4 bytes a byte and the terminator, then a guard.
             std::string out(4 * kept.size() + 2, '#');
             const std::size_t size =
@@ -516,6 +519,36 @@ TEST(ScreenName, FollowsTheScreenRule) {
             EXPECT_EQ(out.back(), '#');
         }
     }
+}
+
+// A script reads each name of the table as its JSON text, in every form the
+// JSON is written for, with the exact bytes beside it when they are not
+// UTF-8.
+TEST(JsonName, EachByteThatStartsNoCharacterIsOneReplacement) {
+    const std::string bytes = fixture::buildArchive(fixture::hostileNames());
+    vantrel_archive* archive = nullptr;
+    ASSERT_EQ(vantrel_open_memory(bytes.data(), bytes.size(), &archive), VANTREL_OK);
+    ASSERT_EQ(vantrel_read_banks(archive), VANTREL_OK);
+    const auto& names = fixture::screenNames();
+    for (const auto form : {VANTREL_NAMES_STORED, VANTREL_NAMES_SCREEN_UTF8,
+                            VANTREL_NAMES_SCREEN_BYTES, VANTREL_NAMES_STORED_CRLF}) {
+        std::string json;
+        ASSERT_EQ(vantrel_write_json_as(archive, "a", 1, VANTREL_JSON_WHOLE, form,
+                                        fixture::appendTo, &json),
+                  VANTREL_OK);
+        const auto document = fixture::readDocument(json);
+        ASSERT_TRUE(document) << form;
+        const auto* banks = document->find("banks");
+        ASSERT_TRUE(banks != nullptr && banks->items.size() == names.size()) << form;
+        for (std::size_t index = 0; index < names.size(); ++index) {
+            const auto& bank = banks->items[index];
+            const std::string kept = names[index].stored.substr(0, fixture::kKeptName);
+            const auto* hex = bank.find("name_hex");
+            EXPECT_EQ(bank.find("name")->text, names[index].json) << form << " " << index;
+            EXPECT_EQ(hex != nullptr, names[index].json != kept) << form << " " << index;
+        }
+    }
+    vantrel_close(archive);
 }
 
 // The listing's names in each form, and its own line ends as CR LF in the

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "../fuzz/JsonReader.h"
 #include "ArchiveBuilder.h"
 #include "Expected.h"
+#include "JsonReader.h"
 #include "RunProgram.h"
 #include "Sanitizers.h"
 #include "ScreenNames.h"
@@ -63,7 +63,7 @@ struct Files {
         far.unknown = -6;
         fixture::writeFile(dir.path + "/far.big", fixture::buildArchive(far));
         fixture::writeFile(dir.path + "/text.txt", "not an archive at all");
-        fixture::writeFile(dir.path + "/short.big", "BIGB");
+        fixture::writeFile(dir.path + "/short.big", fixture::buildArchive({}).substr(0, 4));
         fixture::ArchiveSpec names;
         names.banks = {{"caf\xe9\x1b", 1, -2, 3, -4, 5}};
         fixture::writeFile(dir.path + "/names.big", fixture::buildArchive(names));
@@ -331,11 +331,10 @@ enum class Layout { kWhole, kNoBanks, kBanks };
 std::string parsedPlan(const std::string& file, const fixture::ArchiveSpec& plan,
                        Layout layout = Layout::kWhole) {
     const std::string fileLine = "file " + hex(file) + "\n";
-    std::string text =
-        fileLine + "header " + plan.signature + " " + std::to_string(plan.version) + " " +
-        std::to_string(
-            plan.bnkAddr.value_or(static_cast<std::int32_t>(fixture::tableOffset(plan)))) +
-        " " + std::to_string(plan.unknown) + "\ncount " + std::to_string(plan.banks.size()) + "\n";
+    std::string text = fileLine + "header " + plan.signature + " " + std::to_string(plan.version) +
+                       " " + std::to_string(fixture::storedTableAddress(plan)) + " " +
+                       std::to_string(plan.unknown) + "\ncount " +
+                       std::to_string(plan.banks.size()) + "\n";
     if (layout == Layout::kNoBanks) {
         return text;
     }
@@ -613,7 +612,7 @@ TEST(ListJson, LinesEndingAnywhereReachAPipeWhole) {
     for (std::size_t start = 0; start < run.out.size(); ++seen) {
         const std::size_t end = run.out.find('\n', start);
         ASSERT_NE(end, std::string::npos);
-        ASSERT_TRUE(fuzz::readDocument(std::string_view(run.out).substr(start, end - start)))
+        ASSERT_TRUE(fixture::readDocument(std::string_view(run.out).substr(start, end - start)))
             << run.out.substr(start, 100);
         start = end + 1;
     }
@@ -733,7 +732,7 @@ TEST(List, ParallelRunsIntoOnePipeNeverMixLines) {
     for (std::size_t start = 0; start < run.out.size();) {
         const std::size_t end = run.out.find('\n', start);
         const auto line = std::string_view(run.out).substr(start, end - start);
-        const auto document = fuzz::readDocument(line);
+        const auto document = fixture::readDocument(line);
         broken += document && document->find("banks") != nullptr &&
                           document->find("banks")->items.size() == 30
                       ? 0
@@ -795,7 +794,7 @@ TEST(List, MemoryThatRunsOutLeavesWholeLines) {
             for (std::size_t start = 0; start < run.out.size(); ++objects) {
                 const std::size_t end = run.out.find('\n', start);
                 const auto document =
-                    fuzz::readDocument(std::string_view(run.out).substr(start, end - start));
+                    fixture::readDocument(std::string_view(run.out).substr(start, end - start));
                 ASSERT_TRUE(document) << run.out.substr(start, 100);
                 start = end + 1;
             }

@@ -29,7 +29,6 @@ namespace {
 
 using fixture::ScreenName;
 using fixture::screenNames;
-using fixture::shownWithoutUtf8;
 using Clock = std::chrono::steady_clock;
 
 // Reads from the terminal or pipe until `until` shows up (with an empty
@@ -146,11 +145,9 @@ TEST_P(ScreenForm, NamesAreShownTrueAndHarmless) {
 
     const auto run = runAtTerminal(dir.path, typed, c.env);
     EXPECT_EQ(run.status, 0);
-    const std::string expected =
-        c.utf8 ? screenListing([](const ScreenName& n) { return n.utf8; })
-               : screenListing([](const ScreenName& n) {
-                     return n.bytes.empty() ? shownWithoutUtf8(n.stored.substr(0, 50)) : n.bytes;
-                 });
+    const std::string expected = c.utf8
+                                     ? screenListing([](const ScreenName& n) { return n.utf8; })
+                                     : screenListing([](const ScreenName& n) { return n.bytes; });
     EXPECT_EQ(withoutCarriageReturns(run.seen), kPrompt + typed + "\n" + expected);
 }
 

@@ -31,11 +31,24 @@ std::size_t tableOffset(const ArchiveSpec& plan) {
     return 16 + plan.gap;
 }
 
+std::int32_t storedTableAddress(const ArchiveSpec& plan) {
+    return plan.bnkAddr.value_or(static_cast<std::int32_t>(tableOffset(plan)));
+}
+
+std::size_t bankOffset(const ArchiveSpec& plan, std::size_t bank) {
+    constexpr std::size_t kFieldBytes = 20;  // five 32-bit fields
+    std::size_t offset = tableOffset(plan) + 4;
+    for (std::size_t index = 0; index < bank; ++index) {
+        offset += plan.banks[index].name.size() + 2 + kFieldBytes;
+    }
+    return offset;
+}
+
 std::string buildArchive(const ArchiveSpec& plan) {
     std::string bytes = plan.signature;
     bytes.resize(4, '\0');
     appendInt32(bytes, plan.version);
-    appendInt32(bytes, plan.bnkAddr.value_or(static_cast<std::int32_t>(tableOffset(plan))));
+    appendInt32(bytes, storedTableAddress(plan));
     appendInt32(bytes, plan.unknown);
     bytes.append(plan.gap, '\xAA');
     appendInt32(bytes, plan.count.value_or(static_cast<std::int32_t>(plan.banks.size())));

@@ -36,6 +36,14 @@ std::string buildArchive(const ArchiveSpec& plan);
 // Offset at which the bank table starts when bnkAddr is not overridden.
 std::size_t tableOffset(const ArchiveSpec& plan);
 
+// The bank table address the header stores.
+std::int32_t storedTableAddress(const ArchiveSpec& plan);
+
+// Offset at which the entry of banks[bank] starts (bank == banks.size():
+// the end of the table), each entry being its name, a terminator, the
+// skipped byte and five 32-bit fields.
+std::size_t bankOffset(const ArchiveSpec& plan, std::size_t bank);
+
 // The small archive shipped under examples/.
 ArchiveSpec sampleSpec();
 

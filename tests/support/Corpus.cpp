@@ -8,16 +8,13 @@
 
 namespace fixture {
 
-namespace {
-
-// Two banks: the table at 16 holds a 4-byte count, a 27-byte entry ("first")
-// and a 26-byte entry ("next").
 ArchiveSpec twoBanks() {
     ArchiveSpec plan;
     plan.banks = {{"first", 1, 2, 3, 4, 5}, {"next", 9, 8, 7, 6, 5}};
     return plan;
 }
-constexpr std::size_t kSecondName = 16 + 4 + 27;
+
+namespace {
 
 std::string atAddress(std::int32_t bnkAddr) {
     auto plan = twoBanks();
@@ -65,6 +62,7 @@ std::vector<NamedArchive> damagedArchives() {
     ArchiveSpec smallest;
     smallest.banks = {{"", 1, 2, 3, 4, 5}};
     const std::string smallestWhole = buildArchive(smallest);
+    const std::size_t secondName = bankOffset(twoBanks(), 1);
     return {
         {"header_short_15", whole.substr(0, 15)},
         {"signature_lower_case", buildArchive(lowerCase)},
@@ -78,8 +76,8 @@ std::vector<NamedArchive> damagedArchives() {
         {"count_promises_one_more", withCount(3)},
         {"count_huge", withCount(INT32_MAX)},
         {"count_more_than_follow_but_bytes_remain", withCount(3) + std::string(100, 'g')},
-        {"end_inside_second_name", whole.substr(0, kSecondName + 2)},
-        {"end_before_skipped_byte", whole.substr(0, kSecondName + 5)},
+        {"end_inside_second_name", whole.substr(0, secondName + 2)},
+        {"end_before_skipped_byte", whole.substr(0, secondName + 5)},
         {"end_inside_fields", whole.substr(0, whole.size() - 1)},
         {"smallest_entry_one_byte_short", smallestWhole.substr(0, smallestWhole.size() - 1)},
     };

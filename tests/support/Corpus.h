@@ -14,6 +14,10 @@ struct NamedArchive {
     std::string bytes;
 };
 
+// Two banks, "first" and "next", in a table right after the header: the
+// plan most damaged archives are made from.
+ArchiveSpec twoBanks();
+
 std::vector<NamedArchive> intactArchives();
 std::vector<NamedArchive> damagedArchives();
 

@@ -19,8 +19,7 @@ std::string bankBlock(const std::string& name, std::int32_t id, std::int32_t num
 }
 
 std::string expectedListing(const ArchiveSpec& plan, std::size_t banks) {
-    const auto bnkAddr = plan.bnkAddr.value_or(static_cast<std::int32_t>(tableOffset(plan)));
-    std::string out = headerLines(plan.version, bnkAddr, plan.unknown) + kTrace;
+    std::string out = headerLines(plan.version, storedTableAddress(plan), plan.unknown) + kTrace;
     const auto listed = std::min(banks, plan.banks.size());
     for (std::size_t index = 0; index < listed; ++index) {
         const auto& bank = plan.banks[index];

@@ -24,12 +24,29 @@ std::string shownWithoutUtf8(const std::string& stored) {
 }
 
 namespace {
+
 std::vector<ScreenName> literalNames();
+
+// name with the forms the table leaves empty given by the rule.
+ScreenName withEveryForm(ScreenName name) {
+    const std::string kept = name.stored.substr(0, kKeptName);
+    if (name.bytes.empty()) {
+        name.bytes = shownWithoutUtf8(kept);
+    }
+    if (name.json.empty()) {
+        name.json = jsonTextOf(kept);
+    }
+    return name;
+}
+
 }  // namespace
 
 const std::vector<ScreenName>& screenNames() {
     static const std::vector<ScreenName> names = [] {
-        std::vector<ScreenName> all = literalNames();
+        std::vector<ScreenName> all;
+        for (const auto& name : literalNames()) {
+            all.push_back(withEveryForm(name));
+        }
         all.insert(all.end(), rangeEdges().begin(), rangeEdges().end());
         return all;
     }();
@@ -41,31 +58,32 @@ namespace {
 // The names written out with what each must show as.
 std::vector<ScreenName> literalNames() {
     return {
-        {"\x1b[31mRED\x07\rOVER", R"(\x1b[31mRED\x07\x0dOVER)", R"(\x1b[31mRED\x07\x0dOVER)"},
+        {"\x1b[31mRED\x07\rOVER", R"(\x1b[31mRED\x07\x0dOVER)", R"(\x1b[31mRED\x07\x0dOVER)", ""},
         {"tab\there\nline\x01\x1f\x7f end", R"(tab\x09here\x0aline\x01\x1f\x7f end)",
-         R"(tab\x09here\x0aline\x01\x1f\x7f end)"},
+         R"(tab\x09here\x0aline\x01\x1f\x7f end)", ""},
         {"csi\xc2\x9b"
          "31m",
-         R"(csi\xc2\x9b31m)", R"(csi\xc2\x9b31m)"},
+         R"(csi\xc2\x9b31m)", R"(csi\xc2\x9b31m)", ""},
         {"raw\x9b"
          "2J",
-         R"(raw\x9b2J)", R"(raw\x9b2J)"},
-        {"up\xc2\x8d", R"(up\xc2\x8d)", R"(up\xc2\x8d)"},
+         R"(raw\x9b2J)", R"(raw\x9b2J)", ""},
+        {"up\xc2\x8d", R"(up\xc2\x8d)", R"(up\xc2\x8d)", ""},
         {"abc\xe2\x80\xae"
          "gib.exe",
-         R"(abc\xe2\x80\xaegib.exe)", R"(abc\xe2\x80\xaegib.exe)"},
-        {"zero\xe2\x80\x8bwidth", R"(zero\xe2\x80\x8bwidth)", R"(zero\xe2\x80\x8bwidth)"},
+         R"(abc\xe2\x80\xaegib.exe)", R"(abc\xe2\x80\xaegib.exe)", ""},
+        {"zero\xe2\x80\x8bwidth", R"(zero\xe2\x80\x8bwidth)", R"(zero\xe2\x80\x8bwidth)", ""},
         {"\xef\xbb\xbf"
          "bom",
-         R"(\xef\xbb\xbfbom)", R"(\xef\xbb\xbfbom)"},
-        {"bad\xff\xfe", R"(bad\xff\xfe)", R"(bad\xff\xfe)"},
+         R"(\xef\xbb\xbfbom)", R"(\xef\xbb\xbfbom)", ""},
+        {"bad\xff\xfe", R"(bad\xff\xfe)", R"(bad\xff\xfe)", ""},
         // U+FFFD itself, stored, beside a byte that is not UTF-8.
-        {"repl\xef\xbf\xbd\xff", "repl\xef\xbf\xbd\\xff", R"(repl\xef\xbf\xbd\xff)"},
-        {"caf\xc3\xa9", "caf\xc3\xa9", R"(caf\xc3\xa9)"},
+        {"repl\xef\xbf\xbd\xff", "repl\xef\xbf\xbd\\xff", R"(repl\xef\xbf\xbd\xff)",
+         "repl\xef\xbf\xbd\xef\xbf\xbd"},
+        {"caf\xc3\xa9", "caf\xc3\xa9", R"(caf\xc3\xa9)", ""},
         {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e",
-         R"(\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e)"},
-        {"smile\xf0\x9f\x98\x80", "smile\xf0\x9f\x98\x80", R"(smile\xf0\x9f\x98\x80)"},
-        {R"(dir\x41\name)", R"(dir\\x41\\name)", R"(dir\\x41\\name)"},
+         R"(\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e)", ""},
+        {"smile\xf0\x9f\x98\x80", "smile\xf0\x9f\x98\x80", R"(smile\xf0\x9f\x98\x80)", ""},
+        {R"(dir\x41\name)", R"(dir\\x41\\name)", R"(dir\\x41\\name)", ""},
         // The edges of some hidden ranges, and the characters just outside:
         // U+2029 is a separator, U+2065 and U+206A default-ignorable.
         {"\xc2\x9f\xc2\xa0|\xe2\x80\x8a\xe2\x80\x8f\xe2\x80\x90|\xe2\x80\xa9\xe2\x80\xaa"
@@ -73,7 +91,7 @@ std::vector<ScreenName> literalNames() {
          "\\xc2\\x9f\xc2\xa0|\xe2\x80\x8a\\xe2\\x80\\x8f\xe2\x80\x90|\\xe2\\x80\\xa9\\xe2\\x80\\xaa"
          "\xe2\x80\xaf|"
          "\xe2\x81\x9f\\xe2\\x81\\xa4\\xe2\\x81\\xa5\\xe2\\x81\\xa6\\xe2\\x81\\xa9\\xe2\\x81\\xaa",
-         ""},
+         "", ""},
         // Invisible characters that would make "ab" of other names: a
         // Mongolian vowel separator, a tag, a line separator, a soft hyphen,
         // a Hangul filler, a variation selector, an Arabic letter mark.
@@ -82,26 +100,40 @@ std::vector<ScreenName> literalNames() {
          "b a\xe2\x80\xa8"
          "b a\xc2\xad"
          "b",
-         R"(a\xe1\xa0\x8eb a\xf3\xa0\x81\x81b a\xe2\x80\xa8b a\xc2\xadb)", ""},
+         R"(a\xe1\xa0\x8eb a\xf3\xa0\x81\x81b a\xe2\x80\xa8b a\xc2\xadb)", "", ""},
         {"a\xe3\x85\xa4"
          "b a\xef\xb8\x8f"
          "b 1-\xd8\x9c"
          "2-3",
-         R"(a\xe3\x85\xa4b a\xef\xb8\x8fb 1-\xd8\x9c2-3)", ""},
+         R"(a\xe3\x85\xa4b a\xef\xb8\x8fb 1-\xd8\x9c2-3)", "", ""},
         // What the decoder must refuse: lone continuation bytes, every
         // surrogate, overlong forms of each length, and past U+10FFFF; and
         // what it must take: the least character of each length.
         {"\x80|\xbf|\xed\xa0\x80|\xed\xaf\xbf|\xed\xb0\x80|\xed\xbf\xbf",
-         R"(\x80|\xbf|\xed\xa0\x80|\xed\xaf\xbf|\xed\xb0\x80|\xed\xbf\xbf)", ""},
+         R"(\x80|\xbf|\xed\xa0\x80|\xed\xaf\xbf|\xed\xb0\x80|\xed\xbf\xbf)", "", ""},
         {"\xc0\x80|\xc1\xbf|\xe0\x9f\xbf|\xf0\x8f\xbf\xbf|\xf5\x80\x80\x80",
-         R"(\xc0\x80|\xc1\xbf|\xe0\x9f\xbf|\xf0\x8f\xbf\xbf|\xf5\x80\x80\x80)", ""},
+         R"(\xc0\x80|\xc1\xbf|\xe0\x9f\xbf|\xf0\x8f\xbf\xbf|\xf5\x80\x80\x80)", "", ""},
         {"\xc2\x80|\xc2\xa1|\xe0\xa0\x80|\xf0\x90\x80\x80|\xed\x9f\xbf|\xee\x80\x80",
-         "\\xc2\\x80|\xc2\xa1|\xe0\xa0\x80|\xf0\x90\x80\x80|\xed\x9f\xbf|\xee\x80\x80", ""},
+         "\\xc2\\x80|\xc2\xa1|\xe0\xa0\x80|\xf0\x90\x80\x80|\xed\x9f\xbf|\xee\x80\x80", "", ""},
         // The last character there is, and the first bytes past it.
-        {"\xf4\x8f\xbf\xbf|\xf4\x90\x80\x80", "\xf4\x8f\xbf\xbf|\\xf4\\x90\\x80\\x80", ""},
+        {"\xf4\x8f\xbf\xbf|\xf4\x90\x80\x80", "\xf4\x8f\xbf\xbf|\\xf4\\x90\\x80\\x80", "", ""},
         // Cut at byte 50 inside a two-byte character: its first byte is left.
         {std::string(49, 'a') + "\xc3\xa9", std::string(49, 'a') + R"(\xc3)",
-         std::string(49, 'a') + R"(\xc3)"},
+         std::string(49, 'a') + R"(\xc3)", std::string(49, 'a') + "\xef\xbf\xbd"},
+        // In JSON, one U+FFFD for each byte that starts no character: a
+        // character cut short, an overlong form, a surrogate, past U+10FFFF,
+        // a stray byte before a whole character.
+        {"cut\xe2\x80", R"(cut\xe2\x80)", "", "cut\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xf0\x9f\x98"
+         "A",
+         R"(\xf0\x9f\x98A)", "",
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"
+         "A"},
+        {"\xc0\x80", R"(\xc0\x80)", "", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xed\xa0\x80", R"(\xed\xa0\x80)", "", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xf4\x90\x80\x80", R"(\xf4\x90\x80\x80)", "",
+         "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xff\xe2\x82\xac", "\\xff\xe2\x82\xac", "", "\xef\xbf\xbd\xe2\x82\xac"},
         {std::string(50, '\x1b'),
          [] {
              std::string all;
@@ -110,7 +142,7 @@ std::vector<ScreenName> literalNames() {
              }
              return all;
          }(),
-         ""},
+         "", ""},
     };
 }
 
@@ -127,7 +159,7 @@ const std::vector<ScreenName>& rangeEdges() {
                 stored += utf8Of(first - 1);
             }
             stored += utf8Of(first) + "|" + utf8Of(range.last) + utf8Of(range.last + 1);
-            edges.push_back({stored, screenFormOf(stored, true), ""});
+            edges.push_back(withEveryForm({stored, screenFormOf(stored, true), "", ""}));
         }
         return edges;
     }();
@@ -263,6 +295,21 @@ std::string utf8Of(char32_t character) {
         bytes += static_cast<char>(0x80 | (character & 0x3F));
     }
     return bytes;
+}
+
+std::string jsonTextOf(std::string_view kept) {
+    std::string text;
+    for (std::size_t next = 0; next < kept.size();) {
+        const Decoded decoded = decodeUtf8(kept.substr(next));
+        if (decoded.length == 0) {
+            text += "\xef\xbf\xbd";
+            ++next;
+        } else {
+            text += kept.substr(next, decoded.length);
+            next += decoded.length;
+        }
+    }
+    return text;
 }
 
 std::string screenFormOf(std::string_view stored, bool utf8) {

@@ -1,5 +1,7 @@
-// The screen rule's table of names: what a stored name shows as at a
-// terminal that takes UTF-8, and at one that does not.
+// The table of names the name rules are checked against: what a stored
+// name shows as at a terminal that takes UTF-8, at one that does not, and
+// what a script reads from its JSON form. vantrel-corpus writes it out for
+// the tests in other languages (screen_names.tsv).
 #pragma once
 
 #include <cstddef>
@@ -15,16 +17,27 @@ namespace fixture {
 // doubled. Where the locale is not UTF-8, every byte from 0x80 up is escaped
 // too, since such a terminal takes 0x80 to 0x9F as controls even inside a
 // UTF-8 character. Through a pipe every name stays exactly as stored.
+//
+// In JSON a name is text: each valid UTF-8 sequence stays the character it
+// is, and each byte that starts none becomes one U+FFFD (the exact bytes
+// stand beside it, in name_hex).
+//
+// Every form is of the name as a bank keeps it, its first kKeptName bytes.
 struct ScreenName {
     std::string stored;
     std::string utf8;   // at a UTF-8 terminal
-    std::string bytes;  // at a terminal whose locale is not UTF-8; empty: see below
+    std::string bytes;  // at a terminal whose locale is not UTF-8
+    std::string json;   // the text of its JSON string, as UTF-8
 };
+
+inline constexpr std::size_t kKeptName = 50;
 
 // Where the locale is not UTF-8, only printable ASCII shows as itself.
 std::string shownWithoutUtf8(const std::string& stored);
 
-// The names written out with their forms, then rangeEdges().
+// The names written out with their forms, then rangeEdges(); every form
+// given (those the table leaves out follow from shownWithoutUtf8 and
+// jsonTextOf).
 const std::vector<ScreenName>& screenNames();
 
 // For each range of hiddenRanges, a name holding the characters just
@@ -60,5 +73,8 @@ std::string utf8Of(char32_t character);
 // The screen form of stored, at a screen that takes UTF-8 or at one that
 // does not, by the rule alone.
 std::string screenFormOf(std::string_view stored, bool utf8);
+
+// The text a JSON reader gets for a name of these bytes, by the rule alone.
+std::string jsonTextOf(std::string_view kept);
 
 }  // namespace fixture

@@ -370,9 +370,9 @@ extern "C" {
 // bytes of UTF-8, case folded as names are; every bank when empty), by the
 // field key names, descending or not; ties keep table order. It is made by
 // vantrelPageOrderStep. Returns null when it could not be held in memory.
-EMSCRIPTEN_KEEPALIVE Order* vantrelPageOrder(const vantrel_archive* archive, const char* key,
-                                             std::int32_t descending, const char* needle,
-                                             std::size_t needleSize) {
+EMSCRIPTEN_KEEPALIVE Order* vantrelPageOrderStart(const vantrel_archive* archive, const char* key,
+                                                  std::int32_t descending, const char* needle,
+                                                  std::size_t needleSize) {
     try {
         auto order = std::make_unique<Order>();
         order->archive = archive;
@@ -438,6 +438,20 @@ EMSCRIPTEN_KEEPALIVE std::int32_t vantrelPageOrderStep(Order* order, std::size_t
     } catch (const std::bad_alloc&) {
         return -1;
     }
+}
+
+// The whole order at once, as vantrelPageOrderStart asks for it; null when it
+// could not be held in memory.
+EMSCRIPTEN_KEEPALIVE Order* vantrelPageOrder(const vantrel_archive* archive, const char* key,
+                                             std::int32_t descending, const char* needle,
+                                             std::size_t needleSize) {
+    std::unique_ptr<Order> order(
+        vantrelPageOrderStart(archive, key, descending, needle, needleSize));
+    std::int32_t step = 0;
+    while (order && step == 0) {
+        step = vantrelPageOrderStep(order.get(), std::size_t{1} << 20);
+    }
+    return step == 1 ? order.release() : nullptr;
 }
 
 // How far the making of order has got, in thousandths.

@@ -10,7 +10,7 @@
 // Environment (set by CTest): VANTREL_CONSUMER (the project's folder, the
 // package installed), VANTREL_CHROMIUM, VANTREL_NODE_MODULES,
 // VANTREL_SOURCE_DIR, and what the project's fixtures take
-// (VANTREL_WEB_CASES, VANTREL_LIST, VANTREL_EXE).
+// (VANTREL_CORPUS, VANTREL_LIST, VANTREL_EXE).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -22,7 +22,7 @@ import { extname, join, normalize, sep } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { rendererPeakKiB } from './RendererMemory.mjs';
-import { bankTable, header, writeSparse } from './SparseArchive.mjs';
+import { countOnly, emptyTableSize, largeArchives, writeSparse } from '../../tests/support/ArchiveBuilder.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -109,9 +109,9 @@ test('every archive of the corpus, as a File and as its bytes, in a worker', asy
   await page.close();
 });
 
-test('the hostile names, on a screen', async () => {
+test('the hostile names: stored, on a screen and in JSON, as the name rules\' table has them', async () => {
   const page = await pageWith(browser, [cases.find(({ name }) => name === 'hostile_names').path]);
-  assert.deepEqual((await page.evaluate(() => window.inWorker({ task: 'screenNames' }))).problems, []);
+  assert.deepEqual((await page.evaluate(() => window.inWorker({ task: 'names' }))).problems, []);
   await page.close();
 });
 
@@ -124,22 +124,12 @@ test('a page\'s own thread reads no Blob, and no path, and says so', async () =>
 });
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
-const names = (count, prefix) => Array.from({ length: count }, (_, index) => `${prefix}${index}`);
-const count = (value) => {
-  const bytes = Buffer.alloc(4);
-  bytes.writeInt32LE(value);
-  return bytes;
-};
 
 test('archives past 2 and 4 GiB, and a table too large, as Files, in memory the table bounds', async () => {
-  const at2g = bankTable(names(300, 'edge_'));
   const large = [
-    ['2 GiB - 1', 2 * GiB - 1, [[0, header(2 * GiB - 1 - at2g.length)], [2 * GiB - 1 - at2g.length, at2g]]],
-    ['2.5 GiB', 2.5 * GiB, [[0, header(2147000000)], [2147000000, bankTable(names(20000, 'past_'))]]],
-    ['5 GiB', 5 * GiB, [[0, header(1000016)], [1000016, bankTable(names(50, 'near_'))],
-      [4 * GiB + 1000016, bankTable(names(7, 'far_'))]]],
+    ...largeArchives(),
     // 160,000,000 banks: more than 4 GiB of records.
-    ['a table too large', 16 + 4 + 22 * 160000000, [[0, header(16)], [16, count(160000000)]]],
+    ['a table too large', emptyTableSize(160000000), countOnly(160000000)],
   ];
   // A browser of its own for each, so that the peaks are this page's alone.
   const peak = async (files, then) => {

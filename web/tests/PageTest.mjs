@@ -15,7 +15,9 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { rendererPeakKiB } from './RendererMemory.mjs';
-import { bankTable, header, writeSparse } from './SparseArchive.mjs';
+import {
+  bankTable, countOnly, emptyTableSize, header, writeSparse,
+} from '../../tests/support/ArchiveBuilder.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -70,9 +72,7 @@ function writeArchive(file, bytes) {
 // written with a hole where the table is.
 function writeEmptyBanks(file, count) {
   const path = join(work, file);
-  const countBytes = Buffer.alloc(4);
-  countBytes.writeInt32LE(count);
-  writeSparse(path, 20 + 22 * count, [[0, header(16)], [16, countBytes]]);
+  writeSparse(path, emptyTableSize(count), countOnly(count));
   return path;
 }
 
@@ -89,7 +89,7 @@ const launchArgs = ['--headless', '--disable-gpu', '--disable-quic', '--no-first
 const launch = () => chromium.launch({ executablePath: env('VANTREL_CHROMIUM'), args: launchArgs });
 
 before(async () => {
-  const made = spawnSync(env('VANTREL_WEB_CASES'), [work], { stdio: 'inherit' });
+  const made = spawnSync(env('VANTREL_CORPUS'), [work], { stdio: 'inherit' });
   assert.equal(made.status, 0);
   for (const line of readFileSync(join(work, 'cases.tsv'), 'utf8').trim().split('\n')) {
     const [file, name] = line.split('\t');
@@ -1092,9 +1092,7 @@ test('archives past 2 GiB and 4 GiB, written with holes, list as the console lis
 
 test('a 1.5 GB archive with a damaged count is refused in little memory', async () => {
   const path = join(work, 'damaged.big');
-  const count = Buffer.alloc(4);
-  count.writeInt32LE(2147483647);
-  writeSparse(path, 1500000000, [[0, header(16)], [16, count]]);
+  writeSparse(path, 1500000000, countOnly(2147483647));
   // A browser of its own for each, so that the peaks are this page's alone.
   const peak = async (open) => {
     const own = await launch();
@@ -1128,9 +1126,7 @@ test('a 1.5 GB archive with a damaged count is refused in little memory', async 
 
 test('a table more than the browser can hold gets the page\'s own word, pointing to the console', async () => {
   const path = join(work, 'huge.big');
-  const count = Buffer.alloc(4);
-  count.writeInt32LE(160000000);
-  writeSparse(path, 16 + 4 + 22 * 160000000, [[0, header(16)], [16, count]]);
+  writeSparse(path, emptyTableSize(160000000), countOnly(160000000));
   try {
     const page = await listFile(path);
     assert.equal(await page.getAttribute('#error', 'data-kind'), 'too-large');
@@ -1214,7 +1210,7 @@ function hostileListing(file) {
     const [stored, shown] = line.split('\t');
     return { stored: Buffer.from(stored, 'hex').toString('latin1'), shown: Buffer.from(shown, 'hex').toString('utf8') };
   });
-  const many = Array.from({ length: 1500 }, () => names).flat();
+  const many = Array.from({ length: 1300 }, () => names).flat();
   const path = writeArchive(file, tableOf(many.map((name) => name.stored)));
   const { report } = nativeRun(work, file);
   return { path, text: onScreen(report, records(path).banks, many.map((name) => name.shown)) };

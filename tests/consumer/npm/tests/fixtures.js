@@ -1,8 +1,8 @@
 // The archives the consumer's tests open, and what the programs make of
-// them: vantrel-web-cases writes them into a folder, and beside each archive
+// them: vantrel-corpus writes them into a folder, and beside each archive
 // FILE it writes FILE.json, the line vantrel-list --json prints for it, and
 // FILE.report, the console's report (all it prints after its prompt line).
-// The programs come from the environment, which CTest sets: VANTREL_WEB_CASES,
+// The programs come from the environment, which CTest sets: VANTREL_CORPUS,
 // VANTREL_LIST and VANTREL_EXE.
 import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -21,10 +21,11 @@ function run(command, args, options) {
 }
 
 // Writes the archives into dir; returns them as { name, file, path, expected }
-// with expected as checks.js takes it, and the hostile names' screen forms.
+// with expected as checks.js takes it, and the name rules' table
+// (screen_names.tsv's text, as checkNames takes it).
 export function writeCases(dir) {
-  if (run(program('VANTREL_WEB_CASES'), [dir], { stdio: 'inherit' }).status !== 0) {
-    throw new Error('vantrel-web-cases failed');
+  if (run(program('VANTREL_CORPUS'), [dir], { stdio: 'inherit' }).status !== 0) {
+    throw new Error('vantrel-corpus failed');
   }
   const cases = readFileSync(join(dir, 'cases.tsv'), 'utf8').trim().split('\n').map((line) => {
     const [file, name] = line.split('\t');
@@ -35,7 +36,5 @@ export function writeCases(dir) {
     writeFileSync(join(dir, `${file}.report`), report);
     return { name, file, path: join(dir, file), expected: { file, json, report } };
   });
-  const screenNames = readFileSync(join(dir, 'screen_names.tsv'), 'utf8').trim().split('\n')
-    .map((line) => line.split('\t')[1]);
-  return { cases, screenNames };
+  return { cases, nameTable: readFileSync(join(dir, 'screen_names.tsv'), 'utf8') };
 }

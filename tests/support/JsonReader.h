@@ -1,5 +1,5 @@
-// A small, strict JSON reader for the listing target: it reads back what
-// vantrel-list --json writes, independently of the code that writes it.
+// A small, strict JSON reader for the tests and the fuzz listing target: it
+// reads back what vantrel-list --json writes, independently of that code.
 // Numbers are integers; strings come back as their UTF-8 bytes.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace fuzz {
+namespace fixture {
 
 struct JsonValue {
     enum class Kind : std::uint8_t { kNull, kBool, kNumber, kString, kArray, kObject };
@@ -284,4 +284,4 @@ inline std::optional<JsonValue> readDocument(std::string_view text) {
     return value;
 }
 
-}  // namespace fuzz
+}  // namespace fixture
