@@ -34,7 +34,7 @@ const ui = {
   bankCount: $('bank-count'), banks: $('banks'), filter: $('filter'), shown: $('shown'), table: $('table'),
   rows: $('rows'), space: $('rows-space'), view: $('rows-view'), noRows: $('no-rows'), text: $('text'),
   listing: $('listing'), note: $('listing-note'), copy: $('copy-listing'), copyNote: $('copy-note'),
-  copied: $('copied'), download: $('download-listing'), drop: $('drop'),
+  copied: $('copied'), download: $('download-listing'), downloadJson: $('download-json'), drop: $('drop'),
   folder: $('folder'), archives: $('archives'), find: $('find'), archivesShown: $('archives-shown'),
   archiveList: $('archive-list').tBodies[0], found: $('found'), foundList: $('found-list').tBodies[0],
   foundMore: $('found-more'),
@@ -857,6 +857,26 @@ ui.download.addEventListener('click', async () => {
   link.href = state.downloadUrl;
   link.download = `${state.fileName}.txt`;
   link.click();
+});
+
+// Download JSON: what vantrel-list --json prints for the file, named as the
+// page knows it.
+ui.downloadJson.addEventListener('click', () => {
+  const runId = state.runId;
+  const name = state.fileName;
+  ask({ type: 'json', run: runId, name }, ({ json }) => {
+    if (runId !== state.runId) return;
+    if (!json) {
+      ui.copied.textContent = 'The browser could not make the JSON for saving.';
+      return;
+    }
+    const url = URL.createObjectURL(json);
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = `${name}.json`;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+  });
 });
 
 // The whole listing for Copy, as a Blob, or null when it passes the limit: at

@@ -9,7 +9,7 @@
 // Beyond the reader, the page's own entry into the module (WebEntry.cpp)
 // orders and filters the banks a step at a time, measures the columns, and
 // keeps a folder's names for the search across its archives.
-/* global blobSource, joinPieces, openArchive, reportPieces, screenText, tableOf, VantrelError */
+/* global blobSource, joinPieces, library, openArchive, reportPieces, screenText, tableOf, VantrelError */
 
 // Characters of the listing the text view takes: all of it up to this.
 const TEXT_LIMIT = 1024 * 1024;
@@ -331,6 +331,30 @@ function find({ filter, limit }) {
   return { matches, total };
 }
 
+// What vantrel-list --json FILE prints for the archive listed, FILE being
+// name: its records, or the error object of its failure.
+function json(name) {
+  const { archive, failure } = current;
+  if (archive) return archive.json(name);
+  // Opening failed: the error object alone, which the reader gives only of
+  // an archive, from the C API.
+  const lib = library();
+  const { module, layout } = lib;
+  let status = 1;
+  while (status <= layout.status.argument && lib.statusName(status) !== failure.code) status += 1;
+  const bytes = textEncoder.encode(name);
+  const at = module._malloc(bytes.length + 1) >>> 0;
+  if (!at) return null;
+  try {
+    module.HEAPU8.set(bytes, at);
+    const text = lib.written((writer, user) =>
+      module._vantrel_write_json_error(0, at, bytes.length, status, 0, layout.forms.stored, writer, user));
+    return text.status === layout.status.ok ? textDecoder.decode(joinPieces(text.pieces)) : null;
+  } finally {
+    module._free(at);
+  }
+}
+
 // Each answer carries the id of the question, so that the page can set aside
 // answers for a run or an order it has left.
 async function answer(data) {
@@ -353,6 +377,11 @@ async function answer(data) {
       if (!current || current.run !== data.run) return { copy: null };
       const shown = report('screen', data.limit);
       return { copy: shown.whole ? new Blob(shown.pieces, { type: 'text/plain' }) : null };
+    }
+    case 'json': {
+      if (!current || current.run !== data.run) return { json: null };
+      const text = json(data.name);
+      return { json: text === null ? null : new Blob([text], { type: 'application/json' }) };
     }
     case 'stop-order':
       making?.giveUp();

@@ -408,6 +408,20 @@ test('several files or a folder list as archives, one search finds banks in all,
   rmSync(folder, { recursive: true, force: true });
 });
 
+test('Download JSON saves what vantrel-list --json prints for the file, named as the page knows it', async () => {
+  const chosen = [...cases].filter(([name]) => ['sample', 'tricky_names', 'extreme_values', 'empty_table',
+    'empty_names'].includes(name) || name.startsWith('damaged/'));
+  for (const [name, expected] of chosen) {
+    const page = await listFile(expected.path);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-json')]);
+    const file = expected.path.split('/').at(-1);
+    assert.equal(download.suggestedFilename(), `${file}.json`, name);
+    const run = spawnSync(env('VANTREL_LIST'), ['--json', '--', file], { cwd: join(expected.path, '..') });
+    assert.ok(readFileSync(await download.path()).equals(run.stdout), `${name}: ${run.stdout}`);
+    await page.close();
+  }
+});
+
 test('100,000 banks: exact download, the count, sorting, and filtering whose count and rows agree', async () => {
   const expected = cases.get('banks_100000');
   assert.ok(expected.report.length > 1024 * 1024, 'the listing passes what the text view holds');
