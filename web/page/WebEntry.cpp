@@ -6,8 +6,9 @@
 // An order is made a step at a time, so that the worker can look at the
 // page's questions between steps, and give up an order that a new one
 // replaces: first the banks whose name holds the filter, then the keys they
-// are ordered by, then runs of banks sorted, then merges of runs until one
-// run is left.
+// are ordered by; then, for a name, runs of banks sorted and merges of runs
+// until one run is left, and for a number, a radix sort of two passes of 16
+// bits (stable, so that ties keep table order).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -196,7 +197,10 @@ std::int32_t field(const vantrel_bank& bank, Key key) {
 }
 
 // What an order is doing: its steps, in this sequence.
-enum class Phase : std::uint8_t { kFilter, kKeys, kRuns, kMerge, kDone };
+enum class Phase : std::uint8_t { kFilter, kKeys, kRuns, kMerge, kRadix, kDone };
+
+// A radix sort's digits: 16 bits each.
+constexpr std::size_t kDigits = std::size_t{1} << 16;
 
 // The banks as the table shows them (their places in table order), and how
 // far their making has got.
@@ -218,20 +222,22 @@ struct Order {
     std::size_t left = 0;
     std::size_t right = 0;
     std::size_t out = 0;
+    // The radix sort under way: its pass (0 or 1), whether it is counting the
+    // digits or placing the banks, and where each digit's banks go.
+    std::size_t pass = 0;
+    bool placing = false;
+    std::vector<std::uint32_t> counts;
     std::size_t done = 0;  // work done, in banks moved, out of total
     std::size_t total = 0;
     std::array<vantrel_bank, kChunk> chunk{};
     std::string folded;
 };
 
-// Whether bank a comes before bank b in the order (stable: ties are left to
-// table order by the caller).
+// Whether bank a comes before bank b in an order by name (stable: ties are
+// left to table order by the caller).
 bool before(const Order& order, std::uint32_t a, std::uint32_t b) {
-    if (order.key == Key::kName) {
-        const int compared = compareNames(order.names[a], order.names[b]);
-        return order.descending ? compared > 0 : compared < 0;
-    }
-    return order.descending ? order.values[a] > order.values[b] : order.values[a] < order.values[b];
+    const int compared = compareNames(order.names[a], order.names[b]);
+    return order.descending ? compared > 0 : compared < 0;
 }
 
 std::size_t passes(std::size_t count) {
@@ -333,6 +339,54 @@ void mergeStep(Order& order, std::size_t budget) {
     order.done += moved;
 }
 
+// The radix key of a field's value: its order as unsigned, reversed for a
+// descending order.
+std::uint32_t radixKey(const Order& order, std::int32_t value) {
+    const std::uint32_t key = static_cast<std::uint32_t>(value) ^ 0x80000000u;
+    return order.descending ? ~key : key;
+}
+
+// Counts, then places, budget banks at most, of the radix sort's passes.
+void radixStep(Order& order, std::size_t budget) {
+    const std::size_t size = order.banks.size();
+    const unsigned shift = order.pass == 0 ? 0 : 16;
+    const auto digit = [&](std::uint32_t bank) {
+        return (radixKey(order, order.values[bank]) >> shift) & (kDigits - 1);
+    };
+    const std::size_t end = std::min(size, order.next + budget);
+    if (!order.placing) {
+        for (std::size_t at = order.next; at < end; ++at) {
+            ++order.counts[digit(order.banks[at])];
+        }
+    } else {
+        for (std::size_t at = order.next; at < end; ++at) {
+            const std::uint32_t bank = order.banks[at];
+            order.spare[order.counts[digit(bank)]++] = bank;
+        }
+    }
+    order.done += end - order.next;
+    order.next = end;
+    if (order.next < size) {
+        return;
+    }
+    order.next = 0;
+    if (!order.placing) {
+        // Where each digit's banks begin.
+        std::uint32_t start = 0;
+        for (std::uint32_t& count : order.counts) {
+            const std::uint32_t many = count;
+            count = start;
+            start += many;
+        }
+        order.placing = true;
+        return;
+    }
+    std::swap(order.banks, order.spare);
+    std::fill(order.counts.begin(), order.counts.end(), 0);
+    order.placing = false;
+    ++order.pass;
+}
+
 // Readies the order for its sort once the banks are chosen: the room its
 // keys and merges need, and the work they will take.
 void startSort(Order& order) {
@@ -346,15 +400,17 @@ void startSort(Order& order) {
     }
     if (order.key == Key::kName) {
         order.names.resize(order.count);
+        order.total = order.done + order.count + size + size * passes(size);
     } else {
         order.values.resize(order.count);
+        order.counts.assign(kDigits, 0);
+        order.total = order.done + order.count + 4 * size;
     }
-    if (size > kRun) {
+    if (size > kRun || order.key != Key::kName) {
         order.spare.resize(size);
     }
     order.phase = Phase::kKeys;
     order.next = 0;
-    order.total = order.done + order.count + size + size * passes(size);
     order.width = kRun;
     order.lo = 0;
     order.left = 0;
@@ -409,8 +465,14 @@ EMSCRIPTEN_KEEPALIVE std::int32_t vantrelPageOrderStep(Order* order, std::size_t
             case Phase::kKeys:
                 keysStep(*order, budget);
                 if (order->next >= order->count) {
-                    order->phase = Phase::kRuns;
+                    order->phase = order->key == Key::kName ? Phase::kRuns : Phase::kRadix;
                     order->next = 0;
+                }
+                break;
+            case Phase::kRadix:
+                radixStep(*order, budget);
+                if (order->pass == 2) {
+                    order->phase = Phase::kDone;
                 }
                 break;
             case Phase::kRuns:
@@ -432,6 +494,7 @@ EMSCRIPTEN_KEEPALIVE std::int32_t vantrelPageOrderStep(Order* order, std::size_t
             std::vector<std::uint32_t>().swap(order->spare);
             std::vector<std::int32_t>().swap(order->values);
             std::vector<const char*>().swap(order->names);
+            std::vector<std::uint32_t>().swap(order->counts);
             return 1;
         }
         return 0;

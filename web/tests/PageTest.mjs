@@ -1045,28 +1045,28 @@ test('at 20,000,000 banks a new sort or filter replaces the one under way, which
     assert.deepEqual((await rowTexts(page)).slice(0, 2).map((cells) => cells[0]), ['1', '2']);
     // A filter replaces a sort, and is ordered as last asked; Cancel, and
     // Escape, leave the order shown as it was.
-    await page.click('[data-key="blockSize"]');
+    await page.click('[data-key="name"]');
     await sortingShown();
     await page.fill('#filter', 'x');
     await page.waitForSelector('#shown:text-is("0 of 20,000,000 banks")');
     await page.fill('#filter', '');
     await page.waitForSelector('#shown:text-is("20,000,000 banks")');
     for (const how of ['#sort-cancel', 'Escape']) {
-      await page.click('[data-key="numEntries"]');
+      await page.click('[data-key="name"]');
       await sortingShown();
       if (how === 'Escape') await page.keyboard.press('Escape');
       else await page.click(how);
       await page.waitForSelector('#sorting', { state: 'hidden' });
       assert.equal(await page.getAttribute('#banks', 'aria-busy'), null, how);
     }
-    await page.waitForSelector('.head [aria-sort="ascending"] > [data-key="blockSize"]');
+    await page.waitForSelector('.head [aria-sort="ascending"] > [data-key="name"]');
     await page.waitForTimeout(500);
-    assert.deepEqual([...new Set(await page.evaluate(() => window.sortLog))], ['id ascending', 'blockSize ascending'],
+    assert.deepEqual([...new Set(await page.evaluate(() => window.sortLog))], ['id ascending', 'name ascending'],
       'a cancelled sort never showed');
     assert.equal(await page.textContent('#shown'), '20,000,000 banks');
     // Sorts go on after a cancel.
     await page.click('[data-key="blockSize"]');
-    await page.waitForSelector('.head [aria-sort="descending"] > [data-key="blockSize"]');
+    await page.waitForSelector('.head [aria-sort="ascending"] > [data-key="blockSize"]');
     await page.close();
   } finally {
     unlinkSync(path);
