@@ -7,8 +7,8 @@
 //   cmake --build build/web --target web-bench
 // Environment (set by that target): VANTREL_PAGE, VANTREL_EXE,
 // VANTREL_CHROMIUM, VANTREL_NODE_MODULES. VANTREL_BENCH_CASES picks cases
-// (comma-separated, of: million, sparse, damaged, choice, sorts, largest;
-// default all but largest), VANTREL_BENCH_BANKS and VANTREL_BENCH_ROUNDS change the
+// (comma-separated, of: million, sparse, damaged, choice, sorts, folder,
+// largest; default all but largest), VANTREL_BENCH_BANKS and VANTREL_BENCH_ROUNDS change the
 // million case's size and the rounds of it and of choice, VANTREL_BENCH_LOW and
 // VANTREL_BENCH_HIGH the counts between which the largest is sought (it
 // takes some minutes and up to 4 GiB of memory).
@@ -35,7 +35,7 @@ const require = createRequire(join(env('VANTREL_NODE_MODULES'), 'index.js'));
 const { chromium } = require('playwright-core');
 const banks = Number(env('VANTREL_BENCH_BANKS', '1000000'));
 const rounds = Number(env('VANTREL_BENCH_ROUNDS', '5'));
-const chosen = new Set(env('VANTREL_BENCH_CASES', 'million,sparse,damaged,choice,sorts').split(','));
+const chosen = new Set(env('VANTREL_BENCH_CASES', 'million,sparse,damaged,choice,sorts,folder').split(','));
 const GiB = 2 ** 30;
 
 const bankNames = (count, prefix = 'sound/bank_') => names(count, prefix);
@@ -188,6 +188,42 @@ async function sortsRun(file) {
   }
 }
 
+// 1,000 archives of 1,000 banks chosen at once, in a browser of its own: the
+// time from the choice to their rows, then from a search to the banks found,
+// and the bytes the page holds for them beside vantrel-list --json's.
+async function folderRun(paths) {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(env('VANTREL_PAGE')).href);
+    await page.evaluate(() => {
+      window.benchMarks = {};
+      document.getElementById('file').addEventListener('change', () => {
+        window.benchMarks.change = performance.now();
+      }, { capture: true });
+      new MutationObserver(() => {
+        if (!document.getElementById('archives').hidden) window.benchMarks.listed ??= performance.now();
+      }).observe(document.getElementById('archives'), { attributes: true });
+    });
+    await page.setInputFiles('#file', paths);
+    await page.waitForFunction(() => window.benchMarks.listed !== undefined, null, { timeout: 600000 });
+    const marks = await page.evaluate(() => window.benchMarks);
+    const found = await page.evaluate(() => new Promise((done) => {
+      const more = document.getElementById('found-more');
+      let start = 0;
+      new MutationObserver(() => done(performance.now() - start)).observe(more, { childList: true, subtree: true,
+        characterData: true });
+      start = performance.now();
+      const find = document.getElementById('find');
+      find.value = 'bank_999';
+      find.dispatchEvent(new Event('input'));
+    }));
+    return { listed: marks.listed - marks.change, found, held: Number(await page.getAttribute('#archives', 'data-held')) };
+  } finally {
+    await browser.close();
+  }
+}
+
 function report(label, file, expectedCount) {
   return async (blank) => {
     const size = statSync(join(work, file)).size;
@@ -273,6 +309,28 @@ try {
     console.log(`an ID sort of 20,000,000 banks, median of ${rounds} rounds: alone ${ms(median(alone))}, ` +
       `after Name and Name again ${ms(median(replacing))}`);
     unlinkSync(join(work, 'sorts.big'));
+  }
+
+  if (chosen.has('folder')) {
+    const paths = Array.from({ length: 1000 }, (_, at) => {
+      const path = join(work, `archive_${at}.big`);
+      writeFileSync(path, Buffer.concat([header(16), bankTable(bankNames(1000, `music/a${at}/bank_`))]));
+      return path;
+    });
+    const json = spawnSync(env('VANTREL_LIST', 'vantrel-list'), ['--json', '--', ...paths], { maxBuffer: 1 << 30 });
+    const listed = [];
+    const found = [];
+    let held = 0;
+    for (let round = 0; round < rounds; round += 1) {
+      const times = await folderRun(paths);
+      listed.push(times.listed);
+      found.push(times.found);
+      held = times.held;
+    }
+    console.log(`1,000 archives of 1,000 banks, median of ${rounds} rounds: listed ${ms(median(listed))}, ` +
+      `a search of their 1,000,000 names ${ms(median(found))} (the search waits 150 ms for typing to stop); ` +
+      `${mib(held / 1024)} held for the ${mib(json.stdout.length / 1024)} vantrel-list --json prints`);
+    for (const path of paths) unlinkSync(path);
   }
 
   if (chosen.has('largest')) {
