@@ -38,6 +38,7 @@ const ui = {
   folder: $('folder'), archives: $('archives'), find: $('find'), archivesShown: $('archives-shown'),
   archiveList: $('archive-list').tBodies[0], found: $('found'), foundList: $('found-list').tBodies[0],
   foundMore: $('found-more'),
+  copyRow: $('copy-row'),
   sorting: $('sorting'), sortProgress: $('sort-progress'), sortText: $('sort-text'), sortCancel: $('sort-cancel'),
 };
 const filterTools = ui.filter.parentElement;
@@ -64,6 +65,7 @@ const state = {
   // height above it. A pin puts a row's bottom at the view's bottom instead,
   // once that row is drawn and measured (snap: then the top row whole).
   top: 0, pin: null,
+  current: 0, // the current row's place in the order shown: the arrow keys move it, Copy row copies it
   end: null, // the top at which the last row's bottom meets the view's, once measured
   average: LEAST_ROW, // a row's height, as measured in the layout, for the scroll bar
   newLayout: true, // the next rows drawn give the average
@@ -442,11 +444,17 @@ function topAt(drawn, y) {
   return Math.round((drawn.first + at + fraction) * 1e6) / 1e6;
 }
 
+// How many banks are shown, of how many.
+function showCount() {
+  if (!state.listed) return;
+  ui.shown.textContent = state.shown === state.count ? banksText(state.shown)
+    : `${grouped(state.shown)} of ${banksText(state.count)}`;
+}
+
 // A new order's count and first rows, shown together.
 function showOrder(shown, cells) {
   state.shown = shown;
-  ui.shown.textContent = shown === state.count ? banksText(shown)
-    : `${grouped(shown)} of ${banksText(state.count)}`;
+  showCount();
   ui.table.setAttribute('aria-rowcount', String(shown + 1));
   ui.table.hidden = shown === 0;
   ui.noRows.hidden = shown !== 0;
@@ -456,6 +464,7 @@ function showOrder(shown, cells) {
   }
   state.top = 0;
   state.pin = null;
+  state.current = 0;
   state.end = null;
   state.drawn = null;
   state.newLayout = true;
@@ -494,7 +503,12 @@ function step(to) {
       break;
     }
   }
-  const target = to({ top: state.top, after });
+  const target = to({ top: state.top, after, current: state.current });
+  if (target.current !== undefined) state.current = Math.min(Math.max(target.current, 0), state.shown - 1);
+  if (target.stay) {
+    markCurrent();
+    return;
+  }
   if (target.pin !== undefined) {
     state.pin = { row: target.pin, snap: target.snap };
   } else {
@@ -503,19 +517,47 @@ function step(to) {
   }
   state.syncScroll = true;
   drawRows();
+  markCurrent();
 }
 
-// One row at a time, and a screen at a time: Page Down brings the row after
-// the last one wholly in view to the top, Page Up the rows before the first
-// that fit whole.
+// The arrow keys move the current row, and the view with it when it would
+// leave the view; a screen at a time: Page Down brings the row after the
+// last one wholly in view to the top, Page Up the rows before the first that
+// fit whole, the current row the first (or last) of them.
 const KEY_STEPS = {
-  ArrowDown: ({ top }) => ({ top: Math.floor(top) + 1 }),
-  ArrowUp: ({ top }) => ({ top: Math.ceil(top) - 1 }),
-  PageDown: ({ after }) => ({ top: after }),
-  PageUp: ({ top }) => ({ pin: Math.ceil(top) - 1, snap: true }),
-  Home: () => ({ top: 0 }),
-  End: () => ({ pin: Infinity, snap: false }),
+  ArrowDown: ({ top, after, current }) => {
+    const next = Math.min(current + 1, state.shown - 1);
+    if (next < Math.ceil(top)) return { current: next, top: next };
+    return next < after ? { current: next, stay: true } : { current: next, pin: next, snap: false };
+  },
+  ArrowUp: ({ top, after, current }) => {
+    const next = Math.max(current - 1, 0);
+    if (next >= after) return { current: next, pin: next, snap: false };
+    return next >= Math.ceil(top) ? { current: next, stay: true } : { current: next, top: next };
+  },
+  PageDown: ({ after }) => ({ top: after, current: after }),
+  PageUp: ({ top }) => ({ pin: Math.ceil(top) - 1, snap: true, current: Math.ceil(top) - 1 }),
+  Home: () => ({ top: 0, current: 0 }),
+  End: () => ({ pin: Infinity, snap: false, current: Infinity }),
 };
+
+// The current row is marked among the rows drawn.
+function markCurrent() {
+  const { drawn } = state;
+  if (!drawn) return;
+  [...ui.view.children].forEach((row, at) => {
+    if (drawn.first + at === state.current) row.setAttribute('aria-current', 'true');
+    else row.removeAttribute('aria-current');
+  });
+  ui.copyRow.disabled = !state.listed || state.shown === 0;
+}
+
+// The current row's cells as the table shows them, a tab between each, for
+// Copy row: names in their screen form, so that nothing pasted can act as a
+// control character.
+function currentRowText(cells) {
+  return `${cells.join('\t')}\n`;
+}
 
 function cell(text, className, label) {
   const element = document.createElement('div');
@@ -617,6 +659,7 @@ function showRows(first, orderId, cells) {
   state.drawn = { first, last: first + cells.length, orderId };
   measureRows();
   placeRows();
+  markCurrent();
 }
 
 // Where each drawn row stands and how tall it is; the first rows of an
@@ -837,12 +880,36 @@ ui.rows.addEventListener('keydown', (event) => {
   // Space pages as Page Down does, and with Shift as Page Up.
   const key = event.key === ' ' ? (event.shiftKey ? 'PageUp' : 'PageDown') : event.key;
   const to = KEY_STEPS[key];
+  if (state.listed && (event.ctrlKey || event.metaKey) && event.key === 'c' && !getSelection().toString()) {
+    event.preventDefault();
+    copyRow();
+    return;
+  }
   if (!state.listed || !to || event.altKey || event.ctrlKey || event.metaKey) return;
   if (event.shiftKey && key === event.key) return;
   event.preventDefault();
   step(to);
 });
 new ResizeObserver(() => relayout()).observe(ui.rows);
+
+// Copy row: the current row, from the worker, as the table shows it.
+function copyRow() {
+  if (!state.listed || state.shown === 0) return;
+  const place = state.current;
+  const orderId = state.orderId;
+  const text = new Promise((resolve, reject) => ask({ type: 'rows', first: place, last: place + 1 },
+    ({ cells, orderId: answered }) => {
+      if (answered !== orderId || !cells?.length) reject(new Error('gone'));
+      else resolve(new Blob([currentRowText(cells[0])], { type: 'text/plain' }));
+    }));
+  toClipboard(text).then(() => {
+    ui.shown.textContent = `Bank ${grouped(place + 1)} of the order shown copied.`;
+    setTimeout(() => showCount(), 2000);
+  }, () => {
+    ui.shown.textContent = 'The browser did not allow copying.';
+  });
+}
+ui.copyRow.addEventListener('click', copyRow);
 
 ui.download.addEventListener('click', async () => {
   const runId = state.runId;

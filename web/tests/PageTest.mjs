@@ -513,7 +513,7 @@ const rowsInView = (page) => page.$eval('#rows', (box) => {
   }).map((row) => Number(row.firstChild.textContent.replaceAll(',', '')));
 });
 
-test('past 600,000 banks the keyboard steps one row, and a screen with Page Down or Space', async () => {
+test('past 600,000 banks the arrow keys move the current row, the view with it, and Page Down or Space a screen; Copy row', async () => {
   const expected = cases.get('banks_700000');
   const page = await listFile(expected.path);
   assert.equal(await page.getAttribute('#bank-count', 'data-count'), '700000');
@@ -531,13 +531,27 @@ test('past 600,000 banks the keyboard steps one row, and a screen with Page Down
     }, first);
     return rowsInView(page);
   };
+  const current = () => page.$eval('#rows-view .row[aria-current="true"]',
+    (row) => Number(row.firstChild.textContent.replaceAll(',', '')));
   const start = await rowsInView(page);
   assert.equal(start[0], 1);
   const screen = start.length;
   assert.ok(screen > 5, `${screen} rows in view`);
+  // The arrow keys move the current row; the view follows once it would
+  // leave the view, a row at a time.
+  assert.equal(await current(), 1);
+  for (let place = 2; place <= screen; place += 1) {
+    assert.deepEqual(await press('ArrowDown', 1), start, `row ${place} current, the view still`);
+    assert.equal(await current(), place);
+  }
   assert.deepEqual(await press('ArrowDown', 2), start.map((place) => place + 1));
+  assert.equal(await current(), screen + 1);
   assert.equal((await press('ArrowDown', 3))[0], 3);
+  assert.equal((await press('ArrowUp', 3))[0], 3);
+  assert.equal(await current(), screen + 1);
+  for (let place = screen; place > 2; place -= 1) await press('ArrowUp', 3);
   assert.equal((await press('ArrowUp', 2))[0], 2);
+  assert.equal(await current(), 2);
   // A screen at a time: the row after the last in view comes first; none is passed over.
   let view = await rowsInView(page);
   for (let round = 0; round < 3; round += 1) {
@@ -545,11 +559,25 @@ test('past 600,000 banks the keyboard steps one row, and a screen with Page Down
     view = await press('PageDown', next);
     assert.equal(view.length, screen);
   }
-  assert.equal((await press('Space', view.at(-1) + 1)).length, screen);
+  view = await press('Space', view.at(-1) + 1);
+  assert.equal(view.length, screen);
+  assert.equal(await current(), view[0], 'a screen down makes its first row current');
   const end = await press('End', 700000 - screen + 1);
   assert.equal(end.at(-1), 700000);
+  assert.equal(await current(), 700000);
   assert.equal((await press('PageUp', end[0] - screen)).at(-1), end[0] - 1);
   assert.equal((await press('Home', 1))[0], 1);
+  assert.equal(await current(), 1);
+  // Copy row, and Ctrl+C in the rows, take the current row as the table shows it.
+  await press('ArrowDown', 1);
+  await page.click('#copy-row');
+  await page.waitForSelector('#shown:text("copied")');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
+    `${(await rowTexts(page))[1].join('\t')}\n`);
+  await page.focus('#rows');
+  await press('ArrowDown', 1);
+  await page.keyboard.press('Control+c');
+  await page.waitForFunction(async () => (await navigator.clipboard.readText()).startsWith('3\t'));
   await page.close();
 });
 
