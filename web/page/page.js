@@ -213,11 +213,17 @@ function startRun(file, name, { fromFolder = false, filter = '' } = {}) {
   ui.fileName.textContent = '';
   ui.fileSize.textContent = sizeText(file.size);
   clearHeader();
+  startBusy('Reading the archive…');
+}
+
+// The bar, with Cancel, for a read that has begun: how far it has got is
+// not known yet.
+function startBusy(words) {
   ui.progress.removeAttribute('value');
   ui.progress.removeAttribute('aria-valuetext');
-  ui.progressText.textContent = 'Reading the archive…';
+  ui.progressText.textContent = words;
   ui.busy.hidden = false;
-  ui.announce.textContent = 'Reading the archive…';
+  ui.announce.textContent = words;
   document.body.setAttribute('aria-busy', 'true');
 }
 
@@ -1077,12 +1083,7 @@ function startFolder(chosen) {
   ui.archiveList.replaceChildren();
   ui.find.value = '';
   showFound(null);
-  ui.progress.removeAttribute('value');
-  ui.progress.removeAttribute('aria-valuetext');
-  ui.progressText.textContent = 'Reading the archives…';
-  ui.busy.hidden = false;
-  ui.announce.textContent = 'Reading the archives…';
-  document.body.setAttribute('aria-busy', 'true');
+  startBusy('Reading the archives…');
   ask({ type: 'archives', files: files.map(({ file }) => file), names: files.map(({ name }) => name) }, (answer) => {
     if (runId !== state.runId) return;
     endBusy();
