@@ -1069,6 +1069,7 @@ async function filesIn(entry) {
 // Several archives: a row for each, its header's values and bank count or
 // its failure, and a search of their banks' names.
 function startFolder(chosen) {
+  leaveFolder(); // the folder before goes with the worker's answers, if it had any
   if (answers.size > 0) restartWorker();
   const files = [...chosen].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   state.runId += 1;
