@@ -7,7 +7,9 @@
 // has been read, and asks the thread for the report and the JSON. openSync()
 // reads in the caller's thread and blocks it, for scripts.
 import { MessageChannel, receiveMessageOnPort, Worker } from 'node:worker_threads';
-import { archiveOf, noSource, openArchive, openArchiveSync, openFailure } from './archive.js';
+import {
+  archiveOf, libraryLayout, noSource, openArchive, openArchiveSync, openFailure,
+} from './archive.js';
 import {
   errorOf, failureFrom, fileSource, isHandle, isStream, pathOf, plainError,
 } from './files.js';
@@ -78,6 +80,9 @@ function openInThread(source, readTable) {
     transferList: [repliesThere, chunksThere],
   });
   const sending = stream ? sendStream(source, chunks, signal) : null;
+  // This thread's library, which decodes the banks and words the failures,
+  // starts while that one reads.
+  libraryLayout();
   const ended = new Promise((resolve) => {
     worker.once('exit', resolve);
   });
