@@ -11,10 +11,17 @@
 // its names must not clash with the module's.
 import { blobSource, bytesSource, joinPieces, loadVantrel } from './vantrel-module.js';
 
-// The library, started at the first use and shared by every archive after.
+// The library, started at the first use and shared by every archive after,
+// and where a bank record's fields stand in it, in 32-bit words: every field
+// is 32 bits wide in a 32-bit module, at an offset of whole words.
 let started = null;
+let words = null;
 function library() {
-  started ??= loadVantrel();
+  if (started === null) {
+    started = loadVantrel();
+    const { bank } = started.layout;
+    words = Object.fromEntries(Object.entries(bank).map(([field, offset]) => [field, offset >>> 2]));
+  }
   return started;
 }
 
@@ -261,24 +268,22 @@ export class Archive {
       this.#copy(table, index - (index % chunk), chunk);
       at = index - this.#first;
     }
-    // Every field is 32 bits wide in a 32-bit module, at an offset of 32-bit words.
-    const fields = library().layout.bank;
     const { HEAP32: heap32, HEAPU8: heapU8 } = table.memory();
     const { origin } = table;
-    const base = this.#base + at * fields.size - origin;
-    const name = (heap32[(base + fields.name) >>> 2] >>> 0) - origin;
-    const size = heap32[(base + fields.nameSize) >>> 2] >>> 0;
+    const record = (this.#base - origin) / 4 + at * words.size;
+    const name = (heap32[record + words.name] >>> 0) - origin;
+    const size = heap32[record + words.nameSize] >>> 0;
     const from = name - this.#namesAt;
     const nameBytes = this.#nameBytes === null ? heapU8.slice(name, name + size)
       : this.#nameBytes.subarray(from, from + size);
     return {
       name: this.#names === null ? nameText(nameBytes) : this.#names.substring(from, from + size),
       nameBytes,
-      id: heap32[(base + fields.id) >>> 2],
-      entries: heap32[(base + fields.entries) >>> 2],
-      indexOffset: heap32[(base + fields.indexOffset) >>> 2],
-      indexSize: heap32[(base + fields.indexSize) >>> 2],
-      blockSize: heap32[(base + fields.blockSize) >>> 2],
+      id: heap32[record + words.id],
+      entries: heap32[record + words.entries],
+      indexOffset: heap32[record + words.indexOffset],
+      indexSize: heap32[record + words.indexSize],
+      blockSize: heap32[record + words.blockSize],
     };
   }
 
