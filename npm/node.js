@@ -100,8 +100,15 @@ function openInThread(source, readTable) {
     Atomics.wait(signal, 0, 0);
     for (;;) {
       const { message } = receiveMessageOnPort(replies);
-      if (message.reply) return message;
-      ahead = message;
+      if (!message.reply) {
+        ahead = message;
+      } else if (message.failure) {
+        throw failureFrom(message.failure);
+      } else if (message.thrown) {
+        throw errorOf(message.thrown);
+      } else {
+        return message;
+      }
     }
   }
 
@@ -122,8 +129,7 @@ function openInThread(source, readTable) {
       for (let got = receiveMessageOnPort(replies); got; got = receiveMessageOnPort(replies)) ahead = got.message;
       let chunk = ahead;
       ahead = null;
-      if (chunk?.first !== first) chunk = call({ type: 'copy', first, most });
-      if (chunk.failure) throw failureFrom(chunk.failure);
+      if (chunk?.first !== first || chunk.failure || chunk.thrown) chunk = call({ type: 'copy', first, most });
       if (chunk.copied === most) worker.postMessage({ type: 'ahead', first: first + most, most });
       const { bytes } = chunk;
       memory = { HEAPU8: bytes, HEAP32: new Int32Array(bytes.buffer, 0, bytes.length >>> 2) };

@@ -96,6 +96,16 @@ function reply(answer, transfer = []) {
   Atomics.notify(signal, 0);
 }
 
+// What call() gives, or the failure it threw, as the caller's thread rethrows
+// it: the caller's thread waits for an answer whatever happens.
+function answered(call) {
+  try {
+    return call();
+  } catch (error) {
+    return error instanceof VantrelError ? { failure: plainFailure(error) } : { thrown: plainError(error) };
+  }
+}
+
 // Answers the caller's thread's messages about archive until it is closed.
 function serve(archive) {
   const table = tableOf(archive);
@@ -111,23 +121,17 @@ function serve(archive) {
       // after it, sent ahead.
       case 'copy':
       case 'ahead': {
-        let chunk;
-        try {
-          chunk = { ...chunkOf(table, message.first, message.most), first: message.first };
-        } catch (error) {
-          if (!(error instanceof VantrelError)) throw error;
-          chunk = { failure: plainFailure(error), first: message.first };
-        }
+        const chunk = { ...answered(() => chunkOf(table, message.first, message.most)), first: message.first };
         const transfer = chunk.bytes ? [chunk.bytes.buffer] : [];
         if (message.type === 'copy') reply(chunk, transfer);
         else replies.postMessage(chunk, transfer);
         return;
       }
       case 'report':
-        reply(table.report(outcomeOf(archive).status, message.form, message.limit));
+        reply(answered(() => table.report(outcomeOf(archive).status, message.form, message.limit)));
         return;
       case 'json':
-        reply(table.json(message.bytes));
+        reply(answered(() => table.json(message.bytes)));
         return;
       case 'close':
         archive.close();
