@@ -3,9 +3,9 @@
 // node:fs/promises or a readable stream. open() and openHeader() read a path,
 // a FileHandle or a stream in a thread of its own (thread.js), whose library
 // holds the archive, so that the event loop goes on while a large table is
-// read: the Archive reads the thread's records, copied over once the table
-// has been read, and asks the thread for the report and the JSON. openSync()
-// reads in the caller's thread and blocks it, for scripts.
+// read: the Archive reads the thread's records, copied over a chunk at a time
+// as it asks for them, and asks the thread for the report and the JSON.
+// openSync() reads in the caller's thread and blocks it, for scripts.
 import { MessageChannel, receiveMessageOnPort, Worker } from 'node:worker_threads';
 import {
   archiveOf, libraryLayout, noSource, openArchive, openArchiveSync, openFailure,
@@ -36,6 +36,8 @@ function sendStream(stream, port, signal) {
   const onData = (chunk) => {
     const bytes = typeof chunk === 'string' ? Buffer.from(chunk) : chunk;
     ahead += bytes.length;
+    // A copy of its own: a chunk may be a view of a larger, shared buffer,
+    // which would be sent whole.
     tell({ chunk: new Uint8Array(bytes) });
     if (ahead > STREAM_AHEAD) stream.pause();
   };
