@@ -53,7 +53,8 @@ const NAMES_AT_ONCE = 1024 * 1024;
 
 // Up to most banks from first on, copied out of the library into bytes of
 // their own: the records, one after another, then their names, each record's
-// name pointing to where its name stands in those bytes; and how many banks.
+// name pointing to where its name stands in those bytes; how many banks; and
+// where the names stand, and whether they are ASCII.
 function chunkOf(table, first, most) {
   const { base, copied } = table.copy(first, most);
   const { HEAP32: heap32, HEAPU8: heapU8 } = table.memory();
@@ -86,7 +87,9 @@ function chunkOf(table, first, most) {
       next += nameSize;
     }
   }
-  return { bytes, copied };
+  let ascii = true;
+  for (let at = size; at < bytes.length && ascii; at += 1) ascii = bytes[at] < 0x80;
+  return { bytes, copied, names: { at: size, end: bytes.length, ascii } };
 }
 
 // Answers a call the caller's thread is waiting for.
