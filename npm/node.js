@@ -83,8 +83,8 @@ function openInThread(source, readTable) {
   });
   const sending = stream ? sendStream(source, chunks, signal) : null;
   // This thread's library, which decodes the banks and words the failures,
-  // starts while that one reads.
-  libraryLayout();
+  // starts while that one reads, in a turn of the event loop of its own.
+  setImmediate(libraryLayout);
   const ended = new Promise((resolve) => {
     worker.once('exit', resolve);
   });
