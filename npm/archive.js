@@ -11,10 +11,17 @@
 // its names must not clash with the module's.
 import { blobSource, bytesSource, joinPieces, loadVantrel } from './vantrel-module.js';
 
-// The library, started at the first use and shared by every archive after.
+// The library, started at the first use and shared by every archive after,
+// and where a bank record's fields stand in it, in 32-bit words: every field
+// is 32 bits wide in a 32-bit module, at an offset of whole words.
 let started = null;
+let words = null;
 function library() {
-  started ??= loadVantrel();
+  if (started === null) {
+    started = loadVantrel();
+    const { bank } = started.layout;
+    words = Object.fromEntries(Object.entries(bank).map(([field, offset]) => [field, offset >>> 2]));
+  }
   return started;
 }
 
@@ -149,9 +156,8 @@ function localTable(lib, archive, user, opened) {
       if (!held.chunk) throw failure(lib, layout.status.outOfMemory);
       return { base: held.chunk, copied: module._vantrel_archive_banks(held.archive, first, most, held.chunk) >>> 0 };
     },
-    // The memory the copies and their names stand in, and where it starts.
+    // The memory the copies and their names stand in.
     memory: () => module,
-    origin: 0,
     report: (status, form, limit) => lib.report(held.archive, status, layout.forms[form], limit),
     json(bytes) {
       const at = module._malloc(bytes.length + 1) >>> 0;
@@ -261,24 +267,21 @@ export class Archive {
       this.#copy(table, index - (index % chunk), chunk);
       at = index - this.#first;
     }
-    // Every field is 32 bits wide in a 32-bit module, at an offset of 32-bit words.
-    const fields = library().layout.bank;
     const { HEAP32: heap32, HEAPU8: heapU8 } = table.memory();
-    const { origin } = table;
-    const base = this.#base + at * fields.size - origin;
-    const name = (heap32[(base + fields.name) >>> 2] >>> 0) - origin;
-    const size = heap32[(base + fields.nameSize) >>> 2] >>> 0;
+    const record = this.#base / 4 + at * words.size;
+    const name = heap32[record + words.name] >>> 0;
+    const size = heap32[record + words.nameSize] >>> 0;
     const from = name - this.#namesAt;
     const nameBytes = this.#nameBytes === null ? heapU8.slice(name, name + size)
       : this.#nameBytes.subarray(from, from + size);
     return {
       name: this.#names === null ? nameText(nameBytes) : this.#names.substring(from, from + size),
       nameBytes,
-      id: heap32[(base + fields.id) >>> 2],
-      entries: heap32[(base + fields.entries) >>> 2],
-      indexOffset: heap32[(base + fields.indexOffset) >>> 2],
-      indexSize: heap32[(base + fields.indexSize) >>> 2],
-      blockSize: heap32[(base + fields.blockSize) >>> 2],
+      id: heap32[record + words.id],
+      entries: heap32[record + words.entries],
+      indexOffset: heap32[record + words.indexOffset],
+      indexSize: heap32[record + words.indexSize],
+      blockSize: heap32[record + words.blockSize],
     };
   }
 
@@ -287,25 +290,30 @@ export class Archive {
   // be had at once: a copy and a string a name cost more than anything else a
   // bank takes.
   #copy(table, first, chunk) {
-    const { base, copied } = table.copy(first, chunk);
+    const { base, copied, names } = table.copy(first, chunk);
     this.#first = first;
     this.#copied = copied;
     this.#base = base;
-    const fields = library().layout.bank;
     const { HEAP32: heap32, HEAPU8: heapU8 } = table.memory();
-    const { origin } = table;
-    let low = Infinity;
-    let high = 0;
-    for (let at = base - origin, end = at + copied * fields.size; at < end; at += fields.size) {
-      const name = (heap32[(at + fields.name) >>> 2] >>> 0) - origin;
-      low = Math.min(low, name);
-      high = Math.max(high, name + (heap32[(at + fields.nameSize) >>> 2] >>> 0));
-    }
     this.#nameBytes = null;
     this.#names = null;
+    if (names) {
+      // The table's own copy, which says where its names stand and whether
+      // they are ASCII.
+      this.#nameBytes = heapU8.subarray(names.at, names.end);
+      this.#namesAt = names.at;
+      if (names.ascii) this.#names = decoder.decode(this.#nameBytes);
+      return;
+    }
+    let low = Infinity;
+    let high = 0;
+    for (let at = base / 4, end = at + copied * words.size; at < end; at += words.size) {
+      const name = heap32[at + words.name] >>> 0;
+      low = Math.min(low, name);
+      high = Math.max(high, name + (heap32[at + words.nameSize] >>> 0));
+    }
     if (copied === 0 || high - low > NAME_ROOM * chunk) return;
-    // Memory of the table's own (its copies) is not written again.
-    const bytes = table.copies ? heapU8.subarray(low, high) : heapU8.slice(low, high);
+    const bytes = heapU8.slice(low, high);
     this.#nameBytes = bytes;
     this.#namesAt = low;
     for (let at = 0; at < bytes.length; at += 1) if (bytes[at] >= 0x80) return;

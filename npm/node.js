@@ -3,11 +3,13 @@
 // node:fs/promises or a readable stream. open() and openHeader() read a path,
 // a FileHandle or a stream in a thread of its own (thread.js), whose library
 // holds the archive, so that the event loop goes on while a large table is
-// read: the Archive reads the thread's records, copied over once the table
-// has been read, and asks the thread for the report and the JSON. openSync()
-// reads in the caller's thread and blocks it, for scripts.
+// read: the Archive reads the thread's records, copied over a chunk at a time
+// as it asks for them, and asks the thread for the report and the JSON.
+// openSync() reads in the caller's thread and blocks it, for scripts.
 import { MessageChannel, receiveMessageOnPort, Worker } from 'node:worker_threads';
-import { archiveOf, noSource, openArchive, openArchiveSync, openFailure } from './archive.js';
+import {
+  archiveOf, libraryLayout, noSource, openArchive, openArchiveSync, openFailure,
+} from './archive.js';
 import {
   errorOf, failureFrom, fileSource, isHandle, isStream, pathOf, plainError,
 } from './files.js';
@@ -34,6 +36,8 @@ function sendStream(stream, port, signal) {
   const onData = (chunk) => {
     const bytes = typeof chunk === 'string' ? Buffer.from(chunk) : chunk;
     ahead += bytes.length;
+    // A copy of its own: a chunk may be a view of a larger, shared buffer,
+    // which would be sent whole.
     tell({ chunk: new Uint8Array(bytes) });
     if (ahead > STREAM_AHEAD) stream.pause();
   };
@@ -78,6 +82,9 @@ function openInThread(source, readTable) {
     transferList: [repliesThere, chunksThere],
   });
   const sending = stream ? sendStream(source, chunks, signal) : null;
+  // This thread's library, which decodes the banks and words the failures,
+  // starts while that one reads, in a turn of the event loop of its own.
+  setImmediate(libraryLayout);
   const ended = new Promise((resolve) => {
     worker.once('exit', resolve);
   });
@@ -95,8 +102,15 @@ function openInThread(source, readTable) {
     Atomics.wait(signal, 0, 0);
     for (;;) {
       const { message } = receiveMessageOnPort(replies);
-      if (message.reply) return message;
-      ahead = message;
+      if (!message.reply) {
+        ahead = message;
+      } else if (message.failure) {
+        throw failureFrom(message.failure);
+      } else if (message.thrown) {
+        throw errorOf(message.thrown);
+      } else {
+        return message;
+      }
     }
   }
 
@@ -117,17 +131,14 @@ function openInThread(source, readTable) {
       for (let got = receiveMessageOnPort(replies); got; got = receiveMessageOnPort(replies)) ahead = got.message;
       let chunk = ahead;
       ahead = null;
-      if (chunk?.first !== first) chunk = call({ type: 'copy', first, most });
-      if (chunk.failure) throw failureFrom(chunk.failure);
+      if (chunk?.first !== first || chunk.failure || chunk.thrown) chunk = call({ type: 'copy', first, most });
       if (chunk.copied === most) worker.postMessage({ type: 'ahead', first: first + most, most });
       const { bytes } = chunk;
       memory = { HEAPU8: bytes, HEAP32: new Int32Array(bytes.buffer, 0, bytes.length >>> 2) };
-      return { base: 0, copied: chunk.copied };
+      return { base: 0, copied: chunk.copied, names: chunk.names };
     },
     memory: () => memory,
-    origin: 0,
     chunk: CHUNK,
-    copies: true,
     report: (status, form, limit) => call({ type: 'report', form, limit }),
     json: (bytes) => call({ type: 'json', bytes }),
     release() {

@@ -53,7 +53,8 @@ const NAMES_AT_ONCE = 1024 * 1024;
 
 // Up to most banks from first on, copied out of the library into bytes of
 // their own: the records, one after another, then their names, each record's
-// name pointing to where its name stands in those bytes; and how many banks.
+// name pointing to where its name stands in those bytes; how many banks; and
+// where the names stand, and whether they are ASCII.
 function chunkOf(table, first, most) {
   const { base, copied } = table.copy(first, most);
   const { HEAP32: heap32, HEAPU8: heapU8 } = table.memory();
@@ -86,7 +87,9 @@ function chunkOf(table, first, most) {
       next += nameSize;
     }
   }
-  return { bytes, copied };
+  let ascii = true;
+  for (let at = size; at < bytes.length && ascii; at += 1) ascii = bytes[at] < 0x80;
+  return { bytes, copied, names: { at: size, end: bytes.length, ascii } };
 }
 
 // Answers a call the caller's thread is waiting for.
@@ -94,6 +97,16 @@ function reply(answer, transfer = []) {
   replies.postMessage({ ...answer, reply: true }, transfer);
   Atomics.store(signal, 0, 1);
   Atomics.notify(signal, 0);
+}
+
+// What call() gives, or the failure it threw, as the caller's thread rethrows
+// it: the caller's thread waits for an answer whatever happens.
+function answered(call) {
+  try {
+    return call();
+  } catch (error) {
+    return error instanceof VantrelError ? { failure: plainFailure(error) } : { thrown: plainError(error) };
+  }
 }
 
 // Answers the caller's thread's messages about archive until it is closed.
@@ -111,23 +124,17 @@ function serve(archive) {
       // after it, sent ahead.
       case 'copy':
       case 'ahead': {
-        let chunk;
-        try {
-          chunk = { ...chunkOf(table, message.first, message.most), first: message.first };
-        } catch (error) {
-          if (!(error instanceof VantrelError)) throw error;
-          chunk = { failure: plainFailure(error), first: message.first };
-        }
+        const chunk = { ...answered(() => chunkOf(table, message.first, message.most)), first: message.first };
         const transfer = chunk.bytes ? [chunk.bytes.buffer] : [];
         if (message.type === 'copy') reply(chunk, transfer);
         else replies.postMessage(chunk, transfer);
         return;
       }
       case 'report':
-        reply(table.report(outcomeOf(archive).status, message.form, message.limit));
+        reply(answered(() => table.report(outcomeOf(archive).status, message.form, message.limit)));
         return;
       case 'json':
-        reply(table.json(message.bytes));
+        reply(answered(() => table.json(message.bytes)));
         return;
       case 'close':
         archive.close();

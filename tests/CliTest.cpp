@@ -29,7 +29,8 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: \n";
+// The prompt and the line break the program writes after the name it read.
+const std::string kPromptLine = fixture::kPrompt + "\n";
 
 struct File {
     std::string name;
@@ -76,7 +77,7 @@ class CliTable : public testing::TestWithParam<CliCase> {};
 TEST_P(CliTable, PrintsExactlyAndExits) {
     const auto& c = GetParam();
     const auto result = runIn(c.files, c.typed);
-    EXPECT_EQ(result.out, kPrompt + c.out);
+    EXPECT_EQ(result.out, kPromptLine + c.out);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, "");
 }
@@ -358,7 +359,7 @@ TEST_P(NameBlockEdge, ListsEveryNameExactly) {
     const auto plan = nameAtABlockEdge(GetParam());
     const auto result = runIn({{"a.big", fixture::buildArchive(plan)}}, "a.big\n");
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.out == kPrompt + listing(plan)) << "the listing differs";
+    EXPECT_TRUE(result.out == kPromptLine + listing(plan)) << "the listing differs";
 }
 
 INSTANTIATE_TEST_SUITE_P(LargeTables, NameBlockEdge, testing::ValuesIn(blockEdgeCases()),
@@ -418,7 +419,7 @@ class DamagedTable : public testing::TestWithParam<DamagedCase> {};
 TEST_P(DamagedTable, PrintsTheHeaderThenOneMessage) {
     const auto& c = GetParam();
     const auto result = runIn({{"a.big", fixture::damagedArchive(c.defect)}}, "a.big\n");
-    EXPECT_EQ(result.out, kPrompt + c.out);
+    EXPECT_EQ(result.out, kPromptLine + c.out);
     EXPECT_EQ(result.status, 1);
 }
 
@@ -498,7 +499,7 @@ class FifoTable : public testing::TestWithParam<FifoCase> {};
 TEST_P(FifoTable, ListsAsTheRegularFileDoes) {
     const auto& c = GetParam();
     const auto asFile = runIn({{"a.big", c.bytes}}, "a.big\n");
-    EXPECT_EQ(asFile.out, kPrompt + c.out);
+    EXPECT_EQ(asFile.out, kPromptLine + c.out);
     EXPECT_EQ(asFile.status, c.status);
 
     const fixture::TempDir dir;
@@ -542,33 +543,32 @@ TEST(Cli, ListsTheShippedSample) {
     fixture::RunOptions options;
     options.workDir = VANTREL_SOURCE_DIR;
     const auto result = fixture::runProgram(VANTREL_EXE, "examples/sample.big\n", options);
-    EXPECT_EQ(result.out,
-              "Welcome to Vantrel! Please enter a filename: \n"
-              "BIGB\t\t\t\tVersion: 2\n"
-              "Bank Address: 16\t\tUnknown: 7\n"
-              "\n"
-              "RETURNING FROM FUNCTION\n"
-              "\n"
-              "Bank Information:\n"
-              "\n"
-              "Bank Name: music\n"
-              "Bank ID: 1\tNumEntries: 12\n"
-              "Index Offset: 128\n"
-              "Block Size: 2048\n"
-              "\n"
-              "Bank Information:\n"
-              "\n"
-              "Bank Name: sound_effects\n"
-              "Bank ID: 2\tNumEntries: 240\n"
-              "Index Offset: 224\n"
-              "Block Size: 4096\n"
-              "\n"
-              "Bank Information:\n"
-              "\n"
-              "Bank Name: voices\n"
-              "Bank ID: 3\tNumEntries: 38\n"
-              "Index Offset: 2144\n"
-              "Block Size: 1024\n");
+    EXPECT_EQ(result.out, kPromptLine +
+                              "BIGB\t\t\t\tVersion: 2\n"
+                              "Bank Address: 16\t\tUnknown: 7\n"
+                              "\n"
+                              "RETURNING FROM FUNCTION\n"
+                              "\n"
+                              "Bank Information:\n"
+                              "\n"
+                              "Bank Name: music\n"
+                              "Bank ID: 1\tNumEntries: 12\n"
+                              "Index Offset: 128\n"
+                              "Block Size: 2048\n"
+                              "\n"
+                              "Bank Information:\n"
+                              "\n"
+                              "Bank Name: sound_effects\n"
+                              "Bank ID: 2\tNumEntries: 240\n"
+                              "Index Offset: 224\n"
+                              "Block Size: 4096\n"
+                              "\n"
+                              "Bank Information:\n"
+                              "\n"
+                              "Bank Name: voices\n"
+                              "Bank ID: 3\tNumEntries: 38\n"
+                              "Index Offset: 2144\n"
+                              "Block Size: 1024\n");
     EXPECT_EQ(result.status, 0);
 }
 
@@ -580,7 +580,7 @@ TEST(Cli, HugeCountFailsAtOnceInLittleMemory) {
     auto bytes = fixture::damagedArchive("count_huge");
     bytes.resize(100, 'q');
     const auto result = runIn({{"a.big", bytes}}, "a.big\n", std::uint64_t{64} << 20);
-    EXPECT_EQ(result.out, kPrompt + kTruncated);
+    EXPECT_EQ(result.out, kPromptLine + kTruncated);
     EXPECT_EQ(result.status, 1);
 #endif
 }
@@ -612,7 +612,7 @@ TEST(Cli, AnswersHelpAndVersionAndIgnoresOtherArguments) {
         const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
         EXPECT_EQ(result.status, 0) << c.args.front();
         if (c.out.empty()) {
-            EXPECT_EQ(result.out, kPrompt + kEmptyListing) << c.args.front();
+            EXPECT_EQ(result.out, kPromptLine + kEmptyListing) << c.args.front();
         } else if (c.out == usage) {
             EXPECT_TRUE(result.out.starts_with(usage)) << result.out;
             EXPECT_NE(result.out.find("--version"), std::string::npos) << result.out;
@@ -653,7 +653,7 @@ TEST(Cli, LargeTableListsInModestMemory) {
     const auto result =
         runIn({{"a.big", fixture::buildArchive(plan)}}, "a.big\n", std::uint64_t{64} << 20);
     EXPECT_EQ(result.status, 0) << result.out.substr(result.out.size() - 100);
-    EXPECT_EQ(result.out, kPrompt + listing(plan));
+    EXPECT_EQ(result.out, kPromptLine + listing(plan));
 #endif
 }
 
@@ -667,7 +667,7 @@ TEST(Cli, TableTooLargeForMemoryIsReportedNotACrash) {
     const auto result =
         runIn({{"a.big", fixture::buildArchive(plan)}}, "a.big\n", std::uint64_t{40} << 20);
     // Which allocation fails first depends on the machine; no bank is listed.
-    EXPECT_TRUE(result.out.starts_with(kPrompt + headerLines(1, 16, 0))) << result.out;
+    EXPECT_TRUE(result.out.starts_with(kPromptLine + headerLines(1, 16, 0))) << result.out;
     EXPECT_TRUE(result.out.ends_with("\nError: Out of memory")) << result.out;
     EXPECT_EQ(result.out.find("Bank Information:"), std::string::npos);
     EXPECT_EQ(result.status, 1);
@@ -725,7 +725,7 @@ TEST_P(DamagedLargeFile, CountBeyondTheFileIsTruncated) {
 #endif
     const auto result = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
     EXPECT_EQ(result.out,
-              kPrompt + headerLines(1, c.tableAt, 0) + "IO Error: Bank table is truncated");
+              kPromptLine + headerLines(1, c.tableAt, 0) + "IO Error: Bank table is truncated");
     EXPECT_EQ(result.status, 1);
 }
 
@@ -747,11 +747,7 @@ TEST(Cli, ReadErrorInsideTheTypedLineIsNoName) {
     fixture::writeFile(dir.path + "/a", emptyArchive());
     // Reading a terminal's controlling side fails once the other side has
     // closed and what it wrote has been read.
-    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
-    const int user = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    const auto [terminal, user] = fixture::openTerminalPair();
     ASSERT_GE(user, 0);
     ASSERT_EQ(write(user, "a.big", 5), 5);
     close(user);
@@ -761,7 +757,7 @@ TEST(Cli, ReadErrorInsideTheTypedLineIsNoName) {
     options.stdinFd = terminal;
     const auto result = fixture::runProgram(VANTREL_EXE, "", options);
     close(terminal);
-    EXPECT_EQ(result.out, kPrompt + "IO Error: Wrong file name?");
+    EXPECT_EQ(result.out, kPromptLine + "IO Error: Wrong file name?");
     EXPECT_EQ(result.status, 1);
 }
 
@@ -812,7 +808,7 @@ TEST(Cli, FileWhoseSizeReadsAsZeroIsReadForward) {
 
     ASSERT_TRUE(zero) << proc << " does not report a size of 0";
     ASSERT_EQ(served, bytes);
-    EXPECT_EQ(result.out, kPrompt + listing(plan));
+    EXPECT_EQ(result.out, kPromptLine + listing(plan));
     EXPECT_EQ(result.status, 0);
 }
 
@@ -824,7 +820,7 @@ TEST(Cli, ReadErrorOtherThanAnInterruptionEndsTheRead) {
         GTEST_SKIP() << "no /dev/fuse, whose reads fail with EPERM";
     }
     const auto result = fixture::runProgram(VANTREL_EXE, "/dev/fuse\n");
-    EXPECT_EQ(result.out, kPrompt + "IO Error");
+    EXPECT_EQ(result.out, kPromptLine + "IO Error");
     EXPECT_EQ(result.status, 1);
 }
 

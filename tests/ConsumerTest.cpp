@@ -10,11 +10,12 @@
 
 #include "ArchiveBuilder.h"
 #include "Corpus.h"
+#include "Expected.h"
 #include "RunProgram.h"
 
 namespace {
 
-const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
+using fixture::kPrompt;
 
 std::string consumers() {
     const char* dir = std::getenv("VANTREL_CONSUMERS");  // NOLINT(concurrency-mt-unsafe)
@@ -29,11 +30,9 @@ TEST_P(Consumer, ListsTheCorpusAsTheConsoleDoes) {
 
     const fixture::TempDir dir;
     for (const auto& [name, bytes] : archives) {
-        // A name short enough to be typed whole (28 characters at most).
-        fixture::writeFile(dir.path + "/a.big", bytes);
+        const auto console = fixture::runConsoleOn(VANTREL_EXE, dir, bytes);
         fixture::RunOptions options;
         options.workDir = dir.path;
-        const auto console = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
         options.args = {"a.big"};
         const auto listed = fixture::runProgram(program, "", options);
         EXPECT_TRUE(kPrompt + "\n" + listed.out == console.out) << name << "\n" << listed.out;

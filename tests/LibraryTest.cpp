@@ -39,7 +39,7 @@ using fixture::Device;
 using fixture::Listed;
 using fixture::listOpened;
 
-const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
+using fixture::kPrompt;
 
 // The ways a program hands the library an archive.
 enum class Way { kFile, kDescriptor, kMemory, kPositional, kStream, kStreamInPieces };
@@ -451,10 +451,7 @@ TEST(Records, AreWhatTheConsolePrints) {
 
     const fixture::TempDir dir;
     for (const auto& [name, bytes] : archives) {
-        fixture::writeFile(dir.path + "/a.big", bytes);
-        fixture::RunOptions options;
-        options.workDir = dir.path;
-        const auto console = fixture::runProgram(VANTREL_EXE, "a.big\n", options);
+        const auto console = fixture::runConsoleOn(VANTREL_EXE, dir, bytes);
         ASSERT_TRUE(console.out.starts_with(kPrompt + "\n")) << name;
         const std::string printed = console.out.substr(kPrompt.size() + 1);
 

@@ -315,22 +315,12 @@ std::string parsed(const std::string& json, bool ascii = false) {
     return run.out;
 }
 
-std::string hex(const std::string& bytes) {
-    std::string text;
-    for (const char c : bytes) {
-        std::array<char, 3> pair{};
-        std::snprintf(pair.data(), pair.size(), "%02x", static_cast<unsigned char>(c));
-        text += pair.data();
-    }
-    return text;
-}
-
 enum class Layout { kWhole, kNoBanks, kBanks };
 
 // What json_names.py must print for a plan listed from file.
 std::string parsedPlan(const std::string& file, const fixture::ArchiveSpec& plan,
                        Layout layout = Layout::kWhole) {
-    const std::string fileLine = "file " + hex(file) + "\n";
+    const std::string fileLine = "file " + fixture::hexOf(file) + "\n";
     std::string text = fileLine + "header " + plan.signature + " " + std::to_string(plan.version) +
                        " " + std::to_string(fixture::storedTableAddress(plan)) + " " +
                        std::to_string(plan.unknown) + "\ncount " +
@@ -343,9 +333,9 @@ std::string parsedPlan(const std::string& file, const fixture::ArchiveSpec& plan
         if (layout == Layout::kBanks) {
             text += fileLine + "line " + std::to_string(index++) + "\n";
         }
-        text += "bank " + hex(bank.name.substr(0, 50)) + " " + std::to_string(bank.id) + " " +
-                std::to_string(bank.numEntries) + " " + std::to_string(bank.indexStart) + " " +
-                std::to_string(bank.indexSize) + " " + std::to_string(bank.blockSize) + "\n";
+        text += "bank " + fixture::hexOf(bank.name.substr(0, 50)) + " " + std::to_string(bank.id) +
+                " " + std::to_string(bank.numEntries) + " " + std::to_string(bank.indexStart) +
+                " " + std::to_string(bank.indexSize) + " " + std::to_string(bank.blockSize) + "\n";
     }
     return text;
 }
@@ -690,11 +680,7 @@ TEST(List, WriteErrorsAreSaidOnceAndStopTheRun) {
 TEST(List, AWriteToAGoneTerminalFails) {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--version"}, {"--help"}, {"--json", VANTREL_SOURCE_DIR "/examples/sample.big"}}) {
-        const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(terminal, 0);
-        ASSERT_EQ(grantpt(terminal), 0);
-        ASSERT_EQ(unlockpt(terminal), 0);
-        const int user = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+        const auto [terminal, user] = fixture::openTerminalPair();
         ASSERT_GE(user, 0);
         close(terminal);
         fixture::RunOptions options;

@@ -166,20 +166,15 @@ void writeAll(int fd, const std::string& bytes) {
 // those bytes, then fails (EIO). The writer runs beside the reader, since a
 // terminal holds only a few KiB that nobody has read.
 int terminalServing(const std::string& bytes, std::thread& writer) {
-    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
-        if (terminal >= 0) {
-            close(terminal);
-        }
-        return -1;
-    }
-    const int user = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    const fixture::TerminalPair pair = fixture::openTerminalPair();
+    const int terminal = pair.terminal;
+    const int user = pair.user;
     termios mode{};
     if (user < 0 || tcgetattr(user, &mode) != 0) {
         if (user >= 0) {
             close(user);
+            close(terminal);
         }
-        close(terminal);
         return -1;
     }
     cfmakeraw(&mode);  // every byte through as it is

@@ -50,7 +50,7 @@ bool readUntil(int from, std::string& seen, const std::string& until, Clock::tim
     return false;
 }
 
-const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
+using fixture::kPrompt;
 
 std::string withoutCarriageReturns(std::string text) {
     std::erase(text, '\r');

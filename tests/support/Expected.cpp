@@ -1,6 +1,8 @@
 #include "Expected.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 
 namespace fixture {
 
@@ -16,6 +18,16 @@ std::string bankBlock(const std::string& name, std::int32_t id, std::int32_t num
            "\tNumEntries: " + std::to_string(numEntries) +
            "\nIndex Offset: " + std::to_string(indexStart) +
            "\nBlock Size: " + std::to_string(blockSize) + "\n";
+}
+
+std::string hexOf(std::string_view bytes) {
+    std::string text;
+    for (const char c : bytes) {
+        std::array<char, 3> pair{};
+        std::snprintf(pair.data(), pair.size(), "%02x", static_cast<unsigned char>(c));
+        text += pair.data();
+    }
+    return text;
 }
 
 std::string expectedListing(const ArchiveSpec& plan, std::size_t banks) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "ScreenNames.h"
+
 namespace fixture {
 
 struct JsonValue {
@@ -83,24 +85,6 @@ inline std::optional<JsonValue> readInteger(JsonCursor& in) {
     value.kind = JsonValue::Kind::kNumber;
     value.number = negative ? -magnitude : magnitude;
     return value;
-}
-
-inline void appendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 inline std::optional<std::uint32_t> readHex4(JsonCursor& in) {
@@ -197,7 +181,7 @@ inline std::optional<std::string> readString(JsonCursor& in) {
                 } else if (*code >= 0xDC00 && *code <= 0xDFFF) {
                     return std::nullopt;
                 }
-                appendUtf8(out, *code);
+                out += utf8Of(static_cast<char32_t>(*code));
                 break;
             }
             default:

@@ -137,6 +137,28 @@ RunResult runProgram(const std::string& program, const std::string& input,
     return result;
 }
 
+TerminalPair openTerminalPair() {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0) {
+        return {};
+    }
+    const int user = grantpt(terminal) == 0 && unlockpt(terminal) == 0
+                         ? open(ptsname(terminal), O_RDWR | O_NOCTTY)
+                         : -1;
+    if (user < 0) {
+        close(terminal);
+        return {};
+    }
+    return {terminal, user};
+}
+
+RunResult runConsoleOn(const std::string& exe, const TempDir& dir, const std::string& bytes) {
+    writeFile(dir.path + "/a.big", bytes);
+    RunOptions options;
+    options.workDir = dir.path;
+    return runProgram(exe, "a.big\n", options);
+}
+
 TerminalProgram startOnTerminal(const std::string& program, const TerminalOptions& options) {
     TerminalProgram started;
     const int terminal = posix_openpt(O_RDWR | O_NOCTTY);

@@ -51,6 +51,22 @@ struct TerminalOptions {
 
 TerminalProgram startOnTerminal(const std::string& program, const TerminalOptions& options = {});
 
+// A fresh pseudo-terminal, neither side of it controlling this process: the
+// side a program reads and writes as its terminal (`user`) and the side that
+// types and reads the screen (`terminal`). Both are -1, and nothing is left
+// open, when it could not be made.
+struct TerminalPair {
+    int terminal = -1;
+    int user = -1;
+};
+TerminalPair openTerminalPair();
+
+struct TempDir;
+
+// The console program exe on an archive: bytes written as dir/a.big and
+// that name typed at its prompt.
+RunResult runConsoleOn(const std::string& exe, const TempDir& dir, const std::string& bytes);
+
 // A fresh, empty directory under base (by default $TMPDIR, or /tmp), removed
 // with all it holds when this goes out of scope.
 struct TempDir {

@@ -82,7 +82,7 @@ void report(Tally& tally, const std::string& label, const Verdict& verdict) {
     std::fflush(stdout);
 }
 
-const std::string kPrompt = "Welcome to Vantrel! Please enter a filename: ";
+using fixture::kPrompt;
 
 // Names beyond ASCII, as UTF-8: in code pages 1252 and 850, in 1252 alone,
 // in 932 alone, and beyond UTF-16's first plane.

@@ -44,6 +44,7 @@
 
 #include "ArchiveBuilder.h"
 #include "Corpus.h"
+#include "Expected.h"
 #include "ScreenNames.h"
 
 namespace {
@@ -116,21 +117,11 @@ ArchiveSpec manyBanks(int count) {
     return plan;
 }
 
-std::string hex(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes) {
-        std::array<char, 3> digits{};
-        std::snprintf(digits.data(), digits.size(), "%02x", static_cast<unsigned char>(c));
-        out += digits.data();
-    }
-    return out;
-}
-
 std::string nameTable() {
     std::string table;
     for (const auto& name : fixture::screenNames()) {
-        table += hex(name.stored) + "\t" + hex(name.utf8) + "\t" + hex(name.bytes) + "\t" +
-                 hex(name.json) + "\n";
+        table += fixture::hexOf(name.stored) + "\t" + fixture::hexOf(name.utf8) + "\t" +
+                 fixture::hexOf(name.bytes) + "\t" + fixture::hexOf(name.json) + "\n";
     }
     return table;
 }

@@ -170,7 +170,7 @@ test('archives past 2 and 4 GiB, and a table too large, as Files, in memory the 
   }
 });
 
-test('the examples of docs/npm.md, in Node and in a worker, list the sample', async () => {
+test('the examples of docs/npm.md, in Node (as an ES module and from require) and in a worker, list the sample', async () => {
   const sample = cases.find(({ name }) => name === 'sample');
   const [node, printed] = docBlocks('npm-node');
   const script = join(consumer, 'docs-example.mjs');
@@ -179,6 +179,11 @@ test('the examples of docs/npm.md, in Node and in a worker, list the sample', as
   copyFileSync(sample.path, join(folder, 'sample.big'));
   const run = spawnSync(process.execPath, [script], { cwd: folder, encoding: 'utf8' });
   assert.deepEqual([run.status, run.stdout, run.stderr], [0, printed, '']);
+  const [required, requiredPrinted] = docBlocks('npm-require');
+  const commonJs = join(consumer, 'docs-example.cjs');
+  writeFileSync(commonJs, required);
+  const loaded = spawnSync(process.execPath, [commonJs], { cwd: folder, encoding: 'utf8' });
+  assert.deepEqual([loaded.status, loaded.stdout, loaded.stderr], [0, requiredPrinted, '']);
 
   const page = await pageWith(browser, [sample.path]);
   const answer = await page.evaluate(() => new Promise((resolve) => {
