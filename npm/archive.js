@@ -30,6 +30,9 @@ function library() {
 const CHUNK = 1024;
 // The most bytes of memory, a bank, that a chunk's names are read from at once.
 const NAME_ROOM = 64;
+// A vantrel_bank_entry: the entry's offset and its stored name's size, two
+// 64-bit integers.
+export const ENTRY_SIZE = 16;
 
 // What Node's own file errors carry beside their code, kept from the
 // system's reason when there is one.
@@ -109,19 +112,31 @@ function nameText(bytes) {
   return text;
 }
 
-// The bytes of a file's name for json(): a string as UTF-8, or bytes as given.
-function fileNameBytes(file) {
+// The bytes of a file's name for json() and csv(): a string as UTF-8, or
+// bytes as given.
+function fileNameBytes(call, file) {
   const bytes = typeof file === 'string' ? encoder.encode(file) : file;
-  if (!(bytes instanceof Uint8Array)) throw new TypeError('json() takes the file\'s name as a string or as bytes');
+  if (!(bytes instanceof Uint8Array)) throw new TypeError(`${call}() takes the file's name as a string or as bytes`);
   return bytes;
 }
 
+// What each of the write calls of a listed archive writes, the file's name at
+// name, size bytes long, in the module's memory.
+const writers = {
+  json: (module, archive, name, size, writer, user) => module._vantrel_write_json(archive, name, size, writer, user),
+  csv(module, archive, name, size, writer, user) {
+    const { status, forms } = library().layout;
+    const written = module._vantrel_write_csv_header(writer, user);
+    return written !== status.ok ? written : module._vantrel_write_csv(archive, name, size, forms.stored, writer, user);
+  },
+};
+
 // The table an archive of the caller's thread holds in the library: what
 // every table gives an Archive (read, the memory its banks are copied to,
-// report, json, release), and what the page's worker takes of it (lib and
+// report, write, release), and what the page's worker takes of it (lib and
 // archive).
 function localTable(lib, archive, user, opened) {
-  const held = { lib, archive, user, chunk: 0, close: opened.close ?? null, source: opened.source };
+  const held = { lib, archive, user, chunk: 0, entries: 0, close: opened.close ?? null, source: opened.source };
   const { module, layout } = lib;
   function letGoOfSource() {
     if (held.user) lib.letGo(held.user);
@@ -149,23 +164,27 @@ function localTable(lib, archive, user, opened) {
       letGoOfSource();
       return table;
     },
-    // Copies up to most banks from first on where memory() holds them: where
-    // they stand, and how many.
+    // Copies up to most banks from first on, and where their entries stand,
+    // where memory() holds them: where the records and the entries start, and
+    // how many.
     copy(first, most) {
       if (!held.chunk) held.chunk = module._malloc(most * layout.bank.size) >>> 0;
-      if (!held.chunk) throw failure(lib, layout.status.outOfMemory);
-      return { base: held.chunk, copied: module._vantrel_archive_banks(held.archive, first, most, held.chunk) >>> 0 };
+      if (!held.entries) held.entries = module._malloc(most * ENTRY_SIZE) >>> 0;
+      if (!held.chunk || !held.entries) throw failure(lib, layout.status.outOfMemory);
+      const copied = module._vantrel_archive_banks(held.archive, first, most, held.chunk) >>> 0;
+      module._vantrel_archive_bank_entries(held.archive, first, most, held.entries);
+      return { base: held.chunk, entries: held.entries, copied };
     },
     // The memory the copies and their names stand in.
     memory: () => module,
     report: (status, form, limit) => lib.report(held.archive, status, layout.forms[form], limit),
-    json(bytes) {
+    // What the write call ('json' or 'csv') writes for the file named bytes.
+    write(call, bytes) {
       const at = module._malloc(bytes.length + 1) >>> 0;
       if (!at) throw failure(lib, layout.status.outOfMemory);
       try {
         module.HEAPU8.set(bytes, at);
-        const text = lib.written((writer, user) =>
-          module._vantrel_write_json(held.archive, at, bytes.length, writer, user));
+        const text = lib.written((writer, user) => writers[call](module, held.archive, at, bytes.length, writer, user));
         return { pieces: text.pieces, status: text.status };
       } finally {
         module._free(at);
@@ -173,9 +192,11 @@ function localTable(lib, archive, user, opened) {
     },
     release() {
       if (held.chunk) module._free(held.chunk);
+      if (held.entries) module._free(held.entries);
       if (held.archive) module._vantrel_close(held.archive);
       letGoOfSource();
       held.chunk = 0;
+      held.entries = 0;
       held.archive = 0;
     },
   };
@@ -204,10 +225,11 @@ export class Archive {
   #first = 0; // the banks of the chunk decoded last: their first, and their count
   #copied = 0;
   #base = 0; // where that chunk's records stand in its memory
+  #entries = 0; // and where their entries' offsets and stored name sizes do
   #nameBytes = null; // the chunk's names' bytes, of their own, when they are close together
   #names = null; // and as one text, when they are ASCII too
   #namesAt = 0; // where those start in the table's memory
-  #name; // the source's name, for json()
+  #name; // the source's name, for json() and csv()
 
   static {
     tableOf = (archive) => archive.#table;
@@ -272,6 +294,7 @@ export class Archive {
     const name = heap32[record + words.name] >>> 0;
     const size = heap32[record + words.nameSize] >>> 0;
     const from = name - this.#namesAt;
+    const entry = (this.#entries + at * ENTRY_SIZE) / 4;
     const nameBytes = this.#nameBytes === null ? heapU8.slice(name, name + size)
       : this.#nameBytes.subarray(from, from + size);
     return {
@@ -282,6 +305,10 @@ export class Archive {
       indexOffset: heap32[record + words.indexOffset],
       indexSize: heap32[record + words.indexSize],
       blockSize: heap32[record + words.blockSize],
+      // Each 64-bit integer as its low and high 32 bits; the high ones are
+      // signed, and every value fits a Number.
+      offset: heap32[entry + 1] * 2 ** 32 + (heap32[entry] >>> 0),
+      storedNameSize: heap32[entry + 3] * 2 ** 32 + (heap32[entry + 2] >>> 0),
     };
   }
 
@@ -290,10 +317,11 @@ export class Archive {
   // be had at once: a copy and a string a name cost more than anything else a
   // bank takes.
   #copy(table, first, chunk) {
-    const { base, copied, names } = table.copy(first, chunk);
+    const { base, entries, copied, names } = table.copy(first, chunk);
     this.#first = first;
     this.#copied = copied;
     this.#base = base;
+    this.#entries = entries;
     const { HEAP32: heap32, HEAPU8: heapU8 } = table.memory();
     this.#nameBytes = null;
     this.#names = null;
@@ -334,8 +362,17 @@ export class Archive {
 
   /** The line vantrel-list --json prints for the archive, named file, with its line feed. */
   json(file = this.#name) {
+    return this.#write('json', file);
+  }
+
+  /** What vantrel-list --csv prints for the archive, named file: the header row, then a row a bank. */
+  csv(file = this.#name) {
+    return this.#write('csv', file);
+  }
+
+  #write(call, file) {
     const table = this.#listed();
-    const text = table.json(fileNameBytes(file));
+    const text = table.write(call, fileNameBytes(call, file));
     if (text.status !== library().layout.status.ok) throw failure(library(), text.status);
     return decoder.decode(joinPieces(text.pieces));
   }
@@ -364,7 +401,7 @@ export class Archive {
   }
 }
 
-/** An Archive of table, whose header has been read, named name for json(). */
+/** An Archive of table, whose header has been read, named name for json() and csv(). */
 export function archiveOf(table, header, name) {
   return new Archive(constructing, table, header, name);
 }

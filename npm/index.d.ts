@@ -51,6 +51,10 @@ export interface Bank {
   readonly indexOffset: number;
   readonly indexSize: number;
   readonly blockSize: number;
+  /** Where the bank's entry starts in the archive, in bytes from its start. */
+  readonly offset: number;
+  /** The length of the name as stored, before the cut to 50 bytes. */
+  readonly storedNameSize: number;
 }
 
 /** The library's code for a failure, as vantrel_status_name gives it. */
@@ -100,6 +104,8 @@ export class Archive {
   report(): Uint8Array;
   /** The line `vantrel-list --json` prints for the archive as file, line feed included; file is the path, a File's name, or "" unless given. */
   json(file?: string | Uint8Array): string;
+  /** What `vantrel-list --csv` prints for the archive as file: the header row, then a row for each bank, each ending in CR LF; file as for json(). */
+  csv(file?: string | Uint8Array): string;
   /** A bank's name (or any bytes) by the rule for a name on a screen that takes UTF-8. */
   screenName(bank: Bank | Uint8Array): string;
   /** Frees what the archive holds; the records taken from it stay valid. Later calls but screenName() fail with "argument". */

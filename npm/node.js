@@ -135,12 +135,12 @@ function openInThread(source, readTable) {
       if (chunk.copied === most) worker.postMessage({ type: 'ahead', first: first + most, most });
       const { bytes } = chunk;
       memory = { HEAPU8: bytes, HEAP32: new Int32Array(bytes.buffer, 0, bytes.length >>> 2) };
-      return { base: 0, copied: chunk.copied, names: chunk.names };
+      return { base: 0, entries: chunk.entries, copied: chunk.copied, names: chunk.names };
     },
     memory: () => memory,
     chunk: CHUNK,
     report: (status, form, limit) => call({ type: 'report', form, limit }),
-    json: (bytes) => call({ type: 'json', bytes }),
+    write: (kind, bytes) => call({ type: 'write', call: kind, bytes }),
     release() {
       if (!open) return;
       open = false;

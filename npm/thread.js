@@ -3,9 +3,9 @@
 // synchronous reads, which block this thread alone, and holds the archive
 // until it is closed. It sends the header, then, when asked, what reading the
 // table came to with every bank's record copied out, and answers the calls
-// for the report and the JSON while the caller's thread waits.
+// for the report, the JSON and the CSV while the caller's thread waits.
 import { parentPort, receiveMessageOnPort, workerData } from 'node:worker_threads';
-import { libraryLayout, openArchiveSync, outcomeOf, tableOf, VantrelError } from './archive.js';
+import { ENTRY_SIZE, libraryLayout, openArchiveSync, outcomeOf, tableOf, VantrelError } from './archive.js';
 import { errorOf, fileSource, plainError, plainFailure } from './files.js';
 
 const { path, fd, stream, signal, replies, chunks } = workerData;
@@ -52,11 +52,12 @@ const layout = libraryLayout();
 const NAMES_AT_ONCE = 1024 * 1024;
 
 // Up to most banks from first on, copied out of the library into bytes of
-// their own: the records, one after another, then their names, each record's
-// name pointing to where its name stands in those bytes; how many banks; and
-// where the names stand, and whether they are ASCII.
+// their own: the records, one after another, then where their entries stand,
+// then their names, each record's name pointing to where its name stands in
+// those bytes; how many banks; where the entries start; and where the names
+// stand, and whether they are ASCII.
 function chunkOf(table, first, most) {
-  const { base, copied } = table.copy(first, most);
+  const { base, entries, copied } = table.copy(first, most);
   const { HEAP32: heap32, HEAPU8: heapU8 } = table.memory();
   const fields = layout.bank;
   const size = copied * fields.size;
@@ -71,15 +72,18 @@ function chunkOf(table, first, most) {
   let namesSize = 0;
   if (together) namesSize = Math.max(high - low, 0);
   else for (let at = base; at < base + size; at += fields.size) namesSize += heap32[(at + fields.nameSize) >>> 2] >>> 0;
-  const bytes = new Uint8Array(size + namesSize);
+  const entriesSize = copied * ENTRY_SIZE;
+  const bytes = new Uint8Array(size + entriesSize + namesSize);
   bytes.set(heapU8.subarray(base, base + size));
+  bytes.set(heapU8.subarray(entries, entries + entriesSize), size);
+  const namesAt = size + entriesSize;
   const words = new Int32Array(bytes.buffer, 0, size >>> 2);
-  if (together && copied > 0) bytes.set(heapU8.subarray(low, high), size);
-  let next = size;
+  if (together && copied > 0) bytes.set(heapU8.subarray(low, high), namesAt);
+  let next = namesAt;
   for (let at = 0; at < size; at += fields.size) {
     const name = words[(at + fields.name) >>> 2] >>> 0;
     if (together) {
-      words[(at + fields.name) >>> 2] = size + name - low;
+      words[(at + fields.name) >>> 2] = namesAt + name - low;
     } else {
       const nameSize = words[(at + fields.nameSize) >>> 2] >>> 0;
       bytes.set(heapU8.subarray(name, name + nameSize), next);
@@ -88,8 +92,8 @@ function chunkOf(table, first, most) {
     }
   }
   let ascii = true;
-  for (let at = size; at < bytes.length && ascii; at += 1) ascii = bytes[at] < 0x80;
-  return { bytes, copied, names: { at: size, end: bytes.length, ascii } };
+  for (let at = namesAt; at < bytes.length && ascii; at += 1) ascii = bytes[at] < 0x80;
+  return { bytes, copied, entries: size, names: { at: namesAt, end: bytes.length, ascii } };
 }
 
 // Answers a call the caller's thread is waiting for.
@@ -133,8 +137,8 @@ function serve(archive) {
       case 'report':
         reply(answered(() => table.report(outcomeOf(archive).status, message.form, message.limit)));
         return;
-      case 'json':
-        reply(answered(() => table.json(message.bytes)));
+      case 'write':
+        reply(answered(() => table.write(message.call, message.bytes)));
         return;
       case 'close':
         archive.close();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "ScreenText.h"
@@ -92,17 +93,18 @@ void decodeFields(std::span<const std::uint8_t> fields, BNKHEAD& bank) {
     bank.blockSize = decodeInt32(fields, kBlockSizeOffset);
 }
 
-// Decodes one entry where it stands in the read-ahead window. Returns false,
-// consuming nothing, when the window ends inside the entry.
-bool readEntryInPlace(ArchiveStream& input, NameStore& names, BNKHEAD& bank) {
+// Decodes one entry where it stands in the read-ahead window and returns its
+// stored name's size. Returns nullopt, consuming nothing, when the window
+// ends inside the entry.
+std::optional<std::size_t> readEntryInPlace(ArchiveStream& input, NameStore& names, BNKHEAD& bank) {
     const auto bytes = peekBytes(input);
     const auto* zero = static_cast<const std::uint8_t*>(std::memchr(bytes.data(), 0, bytes.size()));
     if (zero == nullptr) {
-        return false;
+        return std::nullopt;
     }
     const auto length = static_cast<std::size_t>(zero - bytes.data());
     if (bytes.size() - length < kMinBankEntrySize) {
-        return false;
+        return std::nullopt;
     }
     const auto kept = std::min(length, kMaxNameChars);
     const auto name = nameSlot(names, kept + 1);
@@ -112,11 +114,14 @@ bool readEntryInPlace(ArchiveStream& input, NameStore& names, BNKHEAD& bank) {
     bank.bnkName = name.data();
     decodeFields(bytes.subspan(length + kFieldsAfterName, kBankFieldsSize), bank);
     skipBytes(input, length + kMinBankEntrySize);
-    return true;
+    return length;
 }
 
-// The same entry read piece by piece, across the window's edge.
-void readEntry(ArchiveStream& input, std::span<std::uint8_t> buf, NameStore& names, BNKHEAD& bank) {
+// The same entry read piece by piece, across the window's edge; returns its
+// stored name's size, told by how far the stream went.
+std::int64_t readEntry(ArchiveStream& input, std::span<std::uint8_t> buf, NameStore& names,
+                       BNKHEAD& bank) {
+    const std::int64_t start = streamPosition(input);
     const auto slot = nameSlot(names, kNameFieldSize);
     const auto kept = fReadS(input, slot, kMaxNameChars);
     const auto fields = buf.first(kBankFieldsSize);
@@ -126,6 +131,7 @@ void readEntry(ArchiveStream& input, std::span<std::uint8_t> buf, NameStore& nam
     commitName(names, slot, *kept + 1);
     bank.bnkName = slot.data();
     decodeFields(fields, bank);
+    return streamPosition(input) - start - static_cast<std::int64_t>(kMinBankEntrySize);
 }
 
 bool isScreenForm(vantrel_name_form form) {
@@ -192,7 +198,7 @@ bool printHeader(const HEADER& header, const Sink& out) {
 }
 
 std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t> buf,
-                                   ArchiveStream& input, NameStore& names) {
+                                   ArchiveStream& input, NameStore& names, EntryPlaces& places) {
     const auto countBytes = buf.first(kCountSize);
     if (!seekTo(input, bnkAddr) || !readBytes(input, countBytes)) {
         throw ArchiveError(VANTREL_ERROR_BAD_TABLE_ADDRESS);
@@ -208,13 +214,24 @@ std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t>
                 throw ArchiveError(VANTREL_ERROR_TABLE_TRUNCATED);
             }
             table.reserve(static_cast<std::size_t>(count));
+            places.marks.reserve(static_cast<std::size_t>(count) / kEntriesPerMark + 1);
         }
     }
 
     for (std::int32_t index = 0; index < count; ++index) {
+        const auto bankIndex = static_cast<std::size_t>(index);
+        if (bankIndex % kEntriesPerMark == 0) {
+            places.marks.push_back(streamPosition(input));
+        }
         BNKHEAD bank;
-        if (!readEntryInPlace(input, names, bank)) {
-            readEntry(input, buf, names, bank);
+        std::int64_t storedSize = 0;
+        if (const auto length = readEntryInPlace(input, names, bank)) {
+            storedSize = static_cast<std::int64_t>(*length);
+        } else {
+            storedSize = readEntry(input, buf, names, bank);
+        }
+        if (storedSize > static_cast<std::int64_t>(kMaxNameChars)) {
+            places.longNames.push_back(LongName{bankIndex, storedSize});
         }
         table.push_back(bank);
     }
@@ -222,6 +239,29 @@ std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t>
         table.front().numBanks = count;
     }
     return table;
+}
+
+void getBankEntries(const ARCHIVE& archive, std::size_t first, std::span<vantrel_bank_entry> out) {
+    const EntryPlaces& places = archive.places;
+    // From the mark at or before first, entry by entry.
+    std::size_t bank = first - first % kEntriesPerMark;
+    std::int64_t offset = places.marks[bank / kEntriesPerMark];
+    auto longName =
+        std::lower_bound(places.longNames.begin(), places.longNames.end(), bank,
+                         [](const LongName& name, std::size_t index) { return name.bank < index; });
+    for (const std::size_t end = first + out.size(); bank < end; ++bank) {
+        std::int64_t storedSize = 0;
+        if (longName != places.longNames.end() && longName->bank == bank) {
+            storedSize = longName->storedSize;
+            ++longName;
+        } else {
+            storedSize = static_cast<std::int64_t>(std::strlen(archive.table[bank].bnkName));
+        }
+        if (bank >= first) {
+            out[bank - first] = vantrel_bank_entry{offset, storedSize};
+        }
+        offset += storedSize + static_cast<std::int64_t>(kMinBankEntrySize);
+    }
 }
 
 bool getBank(std::span<const BNKHEAD> table, bool withTrace, const Sink& out,

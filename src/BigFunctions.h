@@ -70,11 +70,29 @@ struct NameStore {
     std::size_t used = 0;  // bytes taken in the last block
 };
 
+// Where the table's entries stand in the archive. An entry takes its stored
+// name's bytes and 22 more, and a name of at most 50 bytes is kept whole, so
+// the reader notes only what the kept names cannot tell: where every 64th
+// entry starts, and the stored size of each name longer than the 50 bytes
+// kept. Nearly every bank costs nothing here.
+inline constexpr std::size_t kEntriesPerMark = 64;
+
+struct LongName {
+    std::size_t bank = 0;         // its index in the table
+    std::int64_t storedSize = 0;  // the name's bytes as stored
+};
+
+struct EntryPlaces {
+    std::vector<std::int64_t> marks;  // offsets of entries 0, 64, 128, ...
+    std::vector<LongName> longNames;  // in table order
+};
+
 // One archive as read: its header and its whole bank table, in table order.
 struct ARCHIVE {
     HEADER header;
     std::vector<BNKHEAD> table;
     NameStore names;  // holds the table's names
+    EntryPlaces places;
 };
 
 void getHeader(std::span<const std::uint8_t> buf, HEADER& header);
@@ -83,11 +101,16 @@ void getHeader(std::span<const std::uint8_t> buf, HEADER& header);
 // they could not be written.
 bool printHeader(const HEADER& header, const Sink& out);
 
-// Reads the whole bank table at bnkAddr, keeping its names in names. A
-// damaged table throws VANTREL_ERROR_BAD_TABLE_ADDRESS,
-// VANTREL_ERROR_TABLE_TRUNCATED or VANTREL_ERROR_IO.
+// Reads the whole bank table at bnkAddr, keeping its names in names and
+// where its entries stand in places. A damaged table throws
+// VANTREL_ERROR_BAD_TABLE_ADDRESS, VANTREL_ERROR_TABLE_TRUNCATED or
+// VANTREL_ERROR_IO.
 std::vector<BNKHEAD> getBankHeader(std::int32_t bnkAddr, std::span<std::uint8_t> buf,
-                                   ArchiveStream& input, NameStore& names);
+                                   ArchiveStream& input, NameStore& names, EntryPlaces& places);
+
+// Where the entries of banks first to first + out.size() - 1 stand: each
+// one's offset and its stored name's size. Those banks must exist.
+void getBankEntries(const ARCHIVE& archive, std::size_t first, std::span<vantrel_bank_entry> out);
 
 // Lists banks of a table that has been read whole: the trace line first when
 // withTrace is set, then every bank's block, in table order, each name in

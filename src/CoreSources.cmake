@@ -8,5 +8,6 @@ set(VANTREL_CORE_SOURCES
     ScreenText.cpp
     TextBlock.cpp
     JsonReport.cpp
+    CsvReport.cpp
     FileSource.cpp)
 list(TRANSFORM VANTREL_CORE_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

@@ -166,8 +166,7 @@ std::optional<std::int64_t> bytesRemaining(const ArchiveStream& input) {
     if (input.source.size < 0) {
         return std::nullopt;
     }
-    const auto position = input.windowStart + static_cast<std::int64_t>(input.next);
-    return std::max<std::int64_t>(input.source.size - position, 0);
+    return std::max<std::int64_t>(input.source.size - streamPosition(input), 0);
 }
 
 }  // namespace vantrel::core

@@ -85,6 +85,11 @@ inline void skipBytes(ArchiveStream& input, std::size_t count) {
     input.next += count;
 }
 
+// The offset of the next byte to be read, from the start of the source.
+inline std::int64_t streamPosition(const ArchiveStream& input) {
+    return input.windowStart + static_cast<std::int64_t>(input.next);
+}
+
 // Positions the stream at offset bytes from the start of the source. Returns
 // false when the stream cannot be positioned there.
 bool seekTo(ArchiveStream& input, std::int64_t offset);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "BigFunctions.h"
+#include "CsvReport.h"
 #include "Errors.h"
 #include "FileSource.h"
 #include "IOFunctions.h"
@@ -132,6 +133,17 @@ std::optional<std::string_view> bytesAt(const char* bytes, std::size_t size) {
     return std::string_view(bytes, size);
 }
 
+// How many records of banks from first on a copy of up to count of them
+// into out takes: none for a null archive or out, or from first at or past
+// the bank count.
+std::size_t copiedCount(const vantrel_archive* archive, std::size_t first, std::size_t count,
+                        const void* out) {
+    if (archive == nullptr || out == nullptr || first >= archive->records.table.size()) {
+        return 0;
+    }
+    return std::min(count, archive->records.table.size() - first);
+}
+
 Sink sinkOf(vantrel_write_fn write, void* user) {
     return Sink{write, user};
 }
@@ -239,12 +251,14 @@ vantrel_status vantrel_read_banks(vantrel_archive* archive) {
     ARCHIVE& records = archive->records;
     const vantrel_status status = guarded([&] {
         const std::span<std::uint8_t> buf(archive->scratch.get(), kScratchSize);
-        records.table = getBankHeader(records.header.bnkAddr, buf, archive->input, records.names);
+        records.table = getBankHeader(records.header.bnkAddr, buf, archive->input, records.names,
+                                      records.places);
     });
     if (status != VANTREL_OK) {
         // No partial table.
         records.table = {};
         records.names = {};
+        records.places = {};
     }
     archive->tableRead = true;
     archive->tableStatus = status;
@@ -265,20 +279,26 @@ size_t vantrel_archive_bank_count(const vantrel_archive* archive) {
 
 size_t vantrel_archive_banks(const vantrel_archive* archive, size_t first, size_t count,
                              vantrel_bank* out) {
-    if (archive == nullptr || count == 0 || out == nullptr) {
+    const std::size_t copied = copiedCount(archive, first, count, out);
+    if (copied == 0) {
         return 0;
     }
-    const auto& table = archive->records.table;
-    if (first >= table.size()) {
-        return 0;
-    }
-    const std::size_t copied = std::min(count, table.size() - first);
-    const std::span<const BNKHEAD> banks(table.data() + first, copied);
+    const std::span<const BNKHEAD> banks(archive->records.table.data() + first, copied);
     for (const BNKHEAD& bank : banks) {
         *out++ = vantrel_bank{bank.bnkName,    std::strlen(bank.bnkName), bank.id,
                               bank.numEntries, bank.indexStart,           bank.indexSize,
                               bank.blockSize};
     }
+    return copied;
+}
+
+size_t vantrel_archive_bank_entries(const vantrel_archive* archive, size_t first, size_t count,
+                                    vantrel_bank_entry* out) {
+    const std::size_t copied = copiedCount(archive, first, count, out);
+    if (copied == 0) {
+        return 0;
+    }
+    getBankEntries(archive->records, first, std::span<vantrel_bank_entry>(out, copied));
     return copied;
 }
 
@@ -343,6 +363,23 @@ vantrel_status vantrel_write_json_error(const vantrel_archive* archive, const ch
         return printJsonError(*name, header, failure, reason, jsonFormOf(form),
                               sinkOf(write, user));
     });
+}
+
+vantrel_status vantrel_write_csv_header(vantrel_write_fn write, void* user) {
+    if (write == nullptr) {
+        return VANTREL_ERROR_ARGUMENT;
+    }
+    return written([&] { return printCsvHeader(sinkOf(write, user)); });
+}
+
+vantrel_status vantrel_write_csv(const vantrel_archive* archive, const char* file, size_t file_size,
+                                 vantrel_name_form form, vantrel_write_fn write, void* user) {
+    const auto name = bytesAt(file, file_size);
+    if (archive == nullptr || write == nullptr || !name || !tableListed(archive) ||
+        !knownForm(form)) {
+        return VANTREL_ERROR_ARGUMENT;
+    }
+    return written([&] { return printCsv(*name, archive->records, form, sinkOf(write, user)); });
 }
 
 size_t vantrel_screen_name(const char* bytes, size_t size, vantrel_name_form form, char* out) {

@@ -36,6 +36,7 @@ const std::string kUsage =
     "  -j, --json         one JSON object per FILE, on one line each\n"
     "      --banks        JSON: a line for the header, then one line per bank\n"
     "      --no-banks     JSON: the header and bank_count, without the banks\n"
+    "      --csv          CSV: a header row, then one row per bank of each FILE\n"
     "  -v, --headings     always print a heading ==> FILE <== before a report\n"
     "  -q, --no-headings  never print headings\n"
     "  -h, --help         show this help and exit\n"
@@ -145,8 +146,8 @@ std::vector<ExactCase> optionCases() {
         wrong("ambiguous_no", {"--no-", "a.big"},
               "option '--no-' is ambiguous; possibilities: '--no-banks' '--no-headings'"),
         wrong("no_name_at_all", {"--=", "a.big"},
-              "option '--=' is ambiguous; possibilities: '--banks' '--headings' '--help' "
-              "'--json' '--no-banks' '--no-headings' '--version'"),
+              "option '--=' is ambiguous; possibilities: '--banks' '--csv' '--headings' "
+              "'--help' '--json' '--no-banks' '--no-headings' '--version'"),
         wrong("unknown_short", {"-x", "a.big"}, "invalid option -- 'x'"),
         wrong("unknown_in_a_bundle", {"-jx", "a.big"}, "invalid option -- 'x'"),
         wrong("wrong_before_help", {"--x", "--help"}, "unrecognized option '--x'"),
@@ -226,6 +227,15 @@ std::vector<ExactCase> textCases() {
 
 INSTANTIATE_TEST_SUITE_P(Text, ListExact, testing::ValuesIn(textCases()), labelOf);
 
+// What standard error says for each kind of failure, in every form.
+const std::string kEachFailure =
+    "vantrel-list: damaged.big: IO Error: Bank table is truncated\n"
+    "vantrel-list: far.big: IO Error: Bad bank table address\n"
+    "vantrel-list: missing.big: IO Error: Wrong file name? (No such file or directory)\n"
+    "vantrel-list: text.txt: Error: Wrong File Type!\n"
+    "vantrel-list: short.big: IO Error\n"
+    "vantrel-list: dir.big: IO Error (Is a directory)\n";
+
 // Each kind of failure in JSON: its message, its code, the system's reason
 // where it gave one, and the header's fields where the header was read.
 std::vector<ExactCase> jsonFailureCases() {
@@ -257,12 +267,7 @@ std::vector<ExactCase> jsonFailureCases() {
          R"("name_hex": "636166e91b", )"
          "\"id\": 1, \"entries\": -2, \"index_offset\": 3, \"index_size\": -4, "
          "\"block_size\": 5}]}\n",
-         "vantrel-list: damaged.big: IO Error: Bank table is truncated\n"
-         "vantrel-list: far.big: IO Error: Bad bank table address\n"
-         "vantrel-list: missing.big: IO Error: Wrong file name? (No such file or directory)\n"
-         "vantrel-list: text.txt: Error: Wrong File Type!\n"
-         "vantrel-list: short.big: IO Error\n"
-         "vantrel-list: dir.big: IO Error (Is a directory)\n"},
+         kEachFailure},
         {"standard_input_twice",
          {"-j", "-", "-"},
          1,
@@ -289,6 +294,64 @@ std::vector<ExactCase> jsonFailureCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(JsonFailures, ListExact, testing::ValuesIn(jsonFailureCases()), labelOf);
+
+// The CSV form: the header row once, whatever the FILEs come to, then each
+// bank's row; a FILE that fails has its line on standard error and no row.
+// The last of --csv and the JSON options counts; no headings in CSV.
+std::vector<ExactCase> csvCases() {
+    const std::string header =
+        "file,bank,name,name_hex,id,entries,index_offset,index_size,block_size\r\n";
+    const auto sampleRows = [](const std::string& file) {
+        return file + ",0,music,,1,12,128,96,2048\r\n" + file +
+               ",1,sound_effects,,2,240,224,1920,4096\r\n" + file +
+               ",2,voices,,3,38,2144,304,1024\r\n";
+    };
+    const std::string sampleBytes = fixture::buildArchive(fixture::sampleSpec());
+    const std::string json =
+        R"({"file": "a.big", "signature": "BIGB", "version": 2, "bank_address": 16, )"
+        R"("unknown": 7, "bank_count": 3, "banks": [{"name": "music", "id": 1, )"
+        R"("entries": 12, "index_offset": 128, "index_size": 96, "block_size": 2048}, )"
+        R"({"name": "sound_effects", "id": 2, "entries": 240, "index_offset": 224, )"
+        R"("index_size": 1920, "block_size": 4096}, {"name": "voices", "id": 3, )"
+        R"("entries": 38, "index_offset": 2144, "index_size": 304, "block_size": 1024}]})"
+        "\n";
+    return {
+        {"one_file", {"--csv", "a.big"}, 0, header + sampleRows("a.big"), ""},
+        {"by_prefix", {"--cs", "a.big"}, 0, header + sampleRows("a.big"), ""},
+        {"each_failure",
+         {"--csv", "damaged.big", "a.big", "far.big", "missing.big", "text.txt", "short.big",
+          "dir.big", "names.big"},
+         1,
+         header + sampleRows("a.big") +
+             "names.big,0,caf\xef\xbf\xbd\x1b,636166e91b,1,-2,3,-4,5\r\n",
+         kEachFailure},
+        {"nothing_listed",
+         {"--csv", "missing.big"},
+         1,
+         header,
+         "vantrel-list: missing.big: IO Error: Wrong file name? (No such file or directory)\n"},
+        {"no_headings",
+         {"--csv", "-v", "a.big", "a.big"},
+         0,
+         header + sampleRows("a.big") + sampleRows("a.big"),
+         ""},
+        {"standard_input_twice",
+         {"--csv", "-", "-"},
+         1,
+         header + sampleRows("'-"),
+         "vantrel-list: -: IO Error\n",
+         sampleBytes},
+        {"json_then_csv", {"--json", "--csv", "a.big"}, 0, header + sampleRows("a.big"), ""},
+        {"csv_then_json", {"--csv", "-j", "a.big"}, 0, json, ""},
+        {"csv_then_banks",
+         {"--csv", "--no-banks", "a.big"},
+         0,
+         json.substr(0, json.find(R"(, "banks")")) + "}\n",
+         ""},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Csv, ListExact, testing::ValuesIn(csvCases()), labelOf);
 
 // The rule's hidden characters, as json_names.py takes them.
 std::string hiddenArgument() {
@@ -417,6 +480,31 @@ TEST(ListJson, ScriptsGetTheExactBytesAndNoRawControls) {
                                            parsedPlan("a.big", fixture::sampleSpec(), layout))
             << option << ": what the parser read differs from the archives";
     }
+}
+
+// The CSV and the JSON of the same archives agree on every field, as a
+// script reads them: names of every kind, and a file name that needs quotes.
+TEST(ListCsv, AgreesWithTheJsonOnEveryField) {
+    const fixture::TempDir dir;
+    const auto plan = hostilePlan();
+    const std::string file = "=hostile,\"\xe2\x80\xae\n\xff.big";
+    fixture::writeFile(dir.path + "/" + file, fixture::buildArchive(plan));
+    fixture::writeFile(dir.path + "/a.big", fixture::buildArchive(fixture::sampleSpec()));
+    std::vector<std::string> outputs;
+    for (const char* option : {"--csv", "--banks"}) {
+        fixture::RunOptions options;
+        options.workDir = dir.path;
+        options.args = {option, file, "a.big"};
+        const auto run = fixture::runProgram(VANTREL_LIST_EXE, "", options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        outputs.push_back(dir.path + "/out" + option);
+        fixture::writeFile(outputs.back(), run.out);
+    }
+    fixture::RunOptions options;
+    options.args = {VANTREL_SOURCE_DIR "/tests/support/csv_agrees.py", outputs[0], outputs[1]};
+    const auto run = fixture::runProgram(VANTREL_PYTHON, "", options);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "agree " + std::to_string(plan.banks.size() + 3) + "\n");
 }
 
 // "-" from a real pipe, which cannot be positioned: a table far past the
@@ -890,6 +978,23 @@ TEST(List, NamesAtATerminalAreShownInTheirScreenForm) {
     EXPECT_EQ(seen, expected);
 }
 
+// What vantrel-list run in dir with args shows on a raw terminal whose
+// locale is UTF-8 or not; status is how it ended.
+std::string rawScreenOf(const fixture::TempDir& dir, std::vector<std::string> args, bool utf8,
+                        int& status) {
+    fixture::TerminalOptions options;
+    options.workDir = dir.path;
+    options.args = std::move(args);
+    options.raw = true;
+    options.env = {{"LC_ALL", utf8 ? "C.UTF-8" : "C"}};
+    const auto program = fixture::startOnTerminal(VANTREL_LIST_EXE, options);
+    if (program.pid < 0) {
+        ADD_FAILURE() << "the terminal could not be started";
+        return "";
+    }
+    return screenOf(program, status);
+}
+
 // JSON at a terminal: hidden characters are always escaped; where the
 // locale is not UTF-8, every character above U+007F is too, so that no byte
 // above 0x7F reaches the terminal, and a script still reads the same data.
@@ -905,18 +1010,34 @@ TEST(ListJson, AtATerminalNoRawByteCanDriveIt) {
     const std::string file = "\xc3\x9b.big";
     fixture::writeFile(dir.path + "/" + file, fixture::buildArchive(plan));
     for (const bool utf8 : {true, false}) {
-        fixture::TerminalOptions options;
-        options.workDir = dir.path;
-        options.args = {"--banks", file};
-        options.raw = true;
-        options.env = {{"LC_ALL", utf8 ? "C.UTF-8" : "C"}};
-        const auto program = fixture::startOnTerminal(VANTREL_LIST_EXE, options);
-        ASSERT_GE(program.pid, 0);
         int status = 0;
-        const std::string seen = screenOf(program, status);
+        const std::string seen = rawScreenOf(dir, {"--banks", file}, utf8, status);
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_EQ(parsed(seen, !utf8), parsedPlan(file, plan, Layout::kBanks)) << utf8;
         EXPECT_EQ(seen.find("caf\xc3\xa9") != std::string::npos, utf8);
+    }
+}
+
+// CSV at a terminal: the file and the names in their screen form, so that
+// nothing in them can drive it, the name's hex as always.
+TEST(ListCsv, AtATerminalNamesAreInTheirScreenForm) {
+    const fixture::TempDir dir;
+    fixture::ArchiveSpec plan;
+    plan.banks = {{"red\x1b[31m\xe2\x80\xae\xff", 1, 2, 3, 4, 5}, {"caf\xc3\xa9", 6, 7, 8, 9, 10}};
+    const std::string file = "a\x1b]0;x\x07.big";
+    fixture::writeFile(dir.path + "/" + file, fixture::buildArchive(plan));
+    for (const bool utf8 : {true, false}) {
+        int status = 0;
+        const std::string seen = rawScreenOf(dir, {"--csv", file}, utf8, status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string shownFile = R"(a\x1b]0;x\x07.big)";
+        // screenOf takes out every carriage return.
+        EXPECT_EQ(seen, "file,bank,name,name_hex,id,entries,index_offset,index_size,block_size\n" +
+                            shownFile +
+                            R"(,0,red\x1b[31m\xe2\x80\xae\xff,7265641b5b33316de280aeff,1,2,3,4,5)" +
+                            "\n" + shownFile + ",1," + (utf8 ? "caf\xc3\xa9" : R"(caf\xc3\xa9)") +
+                            ",,6,7,8,9,10\n")
+            << utf8;
     }
 }
 

@@ -190,6 +190,24 @@ VANTREL_API size_t vantrel_archive_bank_count(const vantrel_archive* archive);
 VANTREL_API size_t vantrel_archive_banks(const vantrel_archive* archive, size_t first, size_t count,
                                          vantrel_bank* out);
 
+/* Where one bank's entry stands in the archive. offset is the entry's first
+ * byte (its name's), counted from the start of the archive as the header's
+ * bank address is. stored_name_size is the number of the name's bytes as
+ * stored, before the 50-byte cut: name_size of vantrel_bank when the name
+ * has at most 50 bytes, more when it was cut. The entry takes
+ * stored_name_size + 22 bytes: the name, its terminator, one skipped byte
+ * and the five 4-byte fields, id first, at offset + stored_name_size + 2. */
+typedef struct vantrel_bank_entry {
+    int64_t offset;
+    int64_t stored_name_size;
+} vantrel_bank_entry;
+
+/* Copies the entries of up to count banks, from bank first on, into out, as
+ * vantrel_archive_banks copies the banks, and returns how many it copied.
+ * The reader notes them as it reads the table; nothing is read again. */
+VANTREL_API size_t vantrel_archive_bank_entries(const vantrel_archive* archive, size_t first,
+                                                size_t count, vantrel_bank_entry* out);
+
 /* Closes the archive and frees everything it holds; null is allowed. */
 VANTREL_API void vantrel_close(vantrel_archive* archive);
 
@@ -300,6 +318,39 @@ VANTREL_API vantrel_status vantrel_write_json_error(const vantrel_archive* archi
                                                     vantrel_status failure, const char* reason,
                                                     vantrel_name_form form, vantrel_write_fn write,
                                                     void* user);
+
+/*
+ * CSV (RFC 4180), one row for each bank, for a spreadsheet or a script:
+ *   file,bank,name,name_hex,id,entries,index_offset,index_size,block_size
+ * Each row ends in CR LF, on every host. bank counts from 0 in table order;
+ * the numbers are signed decimals, as stored. file and name are UTF-8, each
+ * byte that is not valid UTF-8 written as U+FFFD, and name_hex holds the
+ * kept name's bytes in lower-case hex when they are not valid UTF-8, and is
+ * empty otherwise; these fields agree with vantrel_write_json's. A file or
+ * name that starts with =, +, -, @, a tab or a carriage return, which a
+ * spreadsheet would take for a formula, is written with an apostrophe
+ * before it; name_hex keeps the exact bytes. A field holding a comma, a
+ * double quote, a carriage return or a line feed is quoted, each double
+ * quote doubled.
+ */
+
+/* The header row, the CSV's first line: once for a whole CSV, however many
+ * archives its rows come from. */
+VANTREL_API vantrel_status vantrel_write_csv_header(vantrel_write_fn write, void* user);
+
+/* One row for each bank of the archive, read from the file named by
+ * file_size bytes at file (which may be null when file_size is 0); no row
+ * for an empty table. The table must have been read, and read without
+ * failure (VANTREL_ERROR_ARGUMENT otherwise): a file that could not be
+ * listed has no row. form says where the rows go: VANTREL_NAMES_STORED and
+ * VANTREL_NAMES_STORED_CRLF write the characters as they are, for a file or
+ * a pipe; a screen form writes file and name in their screen form (see
+ * vantrel_name_form), so that nothing in them can drive the screen, and
+ * name_hex as always. Nothing is written when memory runs out: no part of
+ * a row. */
+VANTREL_API vantrel_status vantrel_write_csv(const vantrel_archive* archive, const char* file,
+                                             size_t file_size, vantrel_name_form form,
+                                             vantrel_write_fn write, void* user);
 
 /* Writes the size bytes at bytes in form to out, which must hold
  * 4 * size + 1 bytes, followed by a terminator, and returns the number of

@@ -112,6 +112,13 @@ class Archive {
         return all;
     }
 
+    // Where each bank's entry stands, in table order.
+    [[nodiscard]] std::vector<vantrel_bank_entry> entries() const {
+        std::vector<vantrel_bank_entry> all(bankCount());
+        all.resize(vantrel_archive_bank_entries(handle_.archive, 0, all.size(), all.data()));
+        return all;
+    }
+
     // The console's report: the header's lines, then the trace line and
     // every bank, names in form.
     [[nodiscard]] std::string report(vantrel_name_form form = VANTREL_NAMES_STORED) const {
@@ -126,6 +133,16 @@ class Archive {
         Text text;
         text.check(
             vantrel_write_json(handle_.archive, file.data(), file.size(), &Archive::append, &text));
+        return std::move(text.bytes);
+    }
+
+    // The CSV that vantrel-list --csv prints for the archive alone, read
+    // from file: the header row, then a row for each bank.
+    [[nodiscard]] std::string csv(std::string_view file) const {
+        Text text;
+        text.check(vantrel_write_csv_header(&Archive::append, &text));
+        text.check(vantrel_write_csv(handle_.archive, file.data(), file.size(),
+                                     VANTREL_NAMES_STORED, &Archive::append, &text));
         return std::move(text.bytes);
     }
 

@@ -96,6 +96,7 @@ test('a call the archive is not ready for is "argument"', async () => {
   const unread = await vantrel.openHeader(sample);
   assert.throws(() => unread.report(), argument('report() before the table'));
   assert.throws(() => unread.json(), argument('json() before the table'));
+  assert.throws(() => unread.csv(), argument('csv() before the table'));
   assert.throws(() => unread.bank(0), RangeError, 'no bank before the table');
   const closed = await vantrel.open(sample);
   closed.close();
@@ -104,6 +105,7 @@ test('a call the archive is not ready for is "argument"', async () => {
     ['banks()', () => closed.banks().next()],
     ['report()', () => closed.report()],
     ['json()', () => closed.json()],
+    ['csv()', () => closed.csv()],
   ]) {
     assert.throws(call, argument(`${label} after close()`));
   }

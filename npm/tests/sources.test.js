@@ -4,7 +4,7 @@
 // anything else are refused with a TypeError that says so.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, createReadStream, readFileSync } from 'node:fs';
+import { copyFileSync, createReadStream, readFileSync, writeFileSync } from 'node:fs';
 import { open as openHandle } from 'node:fs/promises';
 import { join } from 'node:path';
 import { Readable } from 'node:stream';
@@ -101,6 +101,28 @@ test('json() names the file as opened, unless given a name, as a string or as by
   const listed = spawnSync('sh', ['-c', 'exec "$0" --json -- caf*', env('VANTREL_LIST')], { cwd: dir });
   assert.match(listed.stdout.toString(), /"file_hex": "636166e92e626967"/);
   assert.equal(archive.json(odd), listed.stdout.toString());
+});
+
+test('csv() is what vantrel-list --csv prints, and each bank says where its entry stands', async () => {
+  const names = ['a'.repeat(70), '', '=x,"\xff', 'caf\xc3\xa9', 'b'.repeat(5000),
+    ...Array.from({ length: 1500 }, (_, index) => `bank${index}`)];
+  const bytes = Buffer.concat([build.header(16), build.bankTable(names)]);
+  writeFileSync(join(dir, 'odd.big'), bytes);
+  const listed = spawnSync(env('VANTREL_LIST'), ['--csv', 'odd.big'], { cwd: dir });
+  assert.equal(listed.status, 0);
+  // Here, off the main thread, and here from a path.
+  for (const archive of [await vantrel.open(bytes), await vantrel.open(join(dir, 'odd.big')),
+    vantrel.openSync(join(dir, 'odd.big'))]) {
+    assert.equal(archive.csv('odd.big'), listed.stdout.toString());
+    let at = 20;
+    for (const [index, name] of names.entries()) {
+      const bank = archive.bank(index);
+      assert.deepEqual([bank.offset, bank.storedNameSize], [at, name.length], `bank ${index}`);
+      assert.deepEqual(bytes.subarray(at, at + bank.nameBytes.length), Buffer.from(bank.nameBytes));
+      at += name.length + 22;
+    }
+    archive.close();
+  }
 });
 
 test('the header comes before the table: a pipe whose table has not arrived', async () => {

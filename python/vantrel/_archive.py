@@ -142,6 +142,26 @@ class Archive:
         )
         return text.decode("utf-8")
 
+    def csv(
+        self, file: Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"], header: bool = True
+    ) -> str:
+        """The CSV that vantrel-list --csv FILE prints for this archive, file
+        being the FILE it names: the header row (unless header is False, for
+        the rows of a further archive in the same table), then a row for each
+        bank, each ending in CR LF. The table must have been read without
+        failure."""
+        name = file_name_bytes(file)
+
+        def write(handle: Handle, callback: Any) -> int:
+            status = lib.vantrel_write_csv_header(callback, None) if header else OK
+            if status == OK:
+                status = lib.vantrel_write_csv(
+                    handle.pointer, name, len(name), NAMES_STORED, callback, None
+                )
+            return int(status)
+
+        return self._collect(write).decode("utf-8")
+
     def close(self) -> None:
         """Closes the archive and lets go of its source. The header and every
         bank stay to be had."""

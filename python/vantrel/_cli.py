@@ -49,6 +49,7 @@ With FILE -, read the archive from standard input.
   -j, --json         one JSON object per FILE, on one line each
       --banks        JSON: a line for the header, then one line per bank
       --no-banks     JSON: the header and bank_count, without the banks
+      --csv          CSV: a header row, then one row per bank of each FILE
   -v, --headings     always print a heading ==> FILE <== before a report
   -q, --no-headings  never print headings
   -h, --help         show this help and exit
@@ -79,6 +80,7 @@ HEADINGS_WHEN_SEVERAL, HEADINGS_ALWAYS, HEADINGS_NEVER = range(3)
 # In the order of their names, as a list of possibilities shows them.
 LONG_OPTIONS = (
     (b"banks", "banks"),
+    (b"csv", "csv"),
     (b"headings", "headings"),
     (b"help", "help"),
     (b"json", "json"),
@@ -103,6 +105,7 @@ class Options:
 
     def __init__(self) -> None:
         self.json = False
+        self.csv = False  # the last of --csv and the JSON options counts
         self.layout = JSON_WHOLE
         self.headings = HEADINGS_WHEN_SEVERAL
         self.help = False
@@ -114,10 +117,12 @@ class Options:
         """Applies option; returns False once the reading must stop (--help,
         --version)."""
         if option == "json":
-            self.json = True
+            self.json, self.csv = True, False
+        elif option == "csv":
+            self.json, self.csv = False, True
         elif option in ("banks", "no-banks"):
             # Both are forms of the JSON.
-            self.json = True
+            self.json, self.csv = True, False
             self.layout = JSON_PER_BANK if option == "banks" else JSON_HEADER
         elif option == "headings":
             self.headings = HEADINGS_ALWAYS
@@ -552,6 +557,20 @@ class Run:
             )
         return status, reason
 
+    def list_csv(self, file: bytes, archive: int) -> Tuple[int, int]:
+        """The CSV form: the FILE's rows. A FILE that fails has none."""
+        status = int(lib.vantrel_read_banks(archive))
+        reason = ctypes.get_errno()
+        if status == OK:
+            wrote = self.writers.done(
+                lib.vantrel_write_csv(archive, file, len(file), self.out_form, self.writers.bytes, None)
+            )
+            # A write that failed is the run's write error, not the FILE's.
+            status = OK if wrote == IO_ERROR else wrote
+            if status != OK:
+                reason = 0
+        return status, reason
+
     def list_one(self, file: bytes) -> None:
         """Lists one FILE. Its failure is its own: the others are still
         listed."""
@@ -560,6 +579,9 @@ class Run:
             status, archive, reason = self.open(file)
             if self.options.json:
                 status, reason = self.list_json(file, status, archive, reason)
+            elif status == OK and self.options.csv:
+                assert archive is not None
+                status, reason = self.list_csv(file, archive)
             elif status == OK:
                 assert archive is not None
                 status, reason = self.list_text(file, archive)
@@ -593,6 +615,9 @@ def run(arguments: Sequence[bytes]) -> int:
     listing.headings = options.headings == HEADINGS_ALWAYS or (
         options.headings == HEADINGS_WHEN_SEVERAL and len(options.files) > 1
     )
+    if options.csv:
+        # One header row for the whole run, whatever its FILEs come to.
+        listing.writers.done(lib.vantrel_write_csv_header(listing.writers.bytes, None))
     for file in options.files:
         listing.list_one(file)
         if out.failed:

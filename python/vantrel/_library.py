@@ -55,6 +55,13 @@ class vantrel_bank(Structure):
     ]
 
 
+class vantrel_bank_entry(Structure):
+    _fields_ = [
+        ("offset", c_int64),
+        ("stored_name_size", c_int64),
+    ]
+
+
 # vantrel_name_form
 NAMES_STORED = 0
 NAMES_SCREEN_UTF8 = 1
@@ -100,6 +107,9 @@ _PROTOTYPES = {
         [_archive, c_char_p, c_size_t, _status, c_char_p, c_int, write_fn, c_void_p],
     ),
     "vantrel_screen_name": (c_size_t, [c_char_p, c_size_t, c_int, c_char_p]),
+    "vantrel_archive_bank_entries": (c_size_t, [_archive, c_size_t, c_size_t, c_void_p]),
+    "vantrel_write_csv_header": (_status, [write_fn, c_void_p]),
+    "vantrel_write_csv": (_status, [_archive, c_char_p, c_size_t, c_int, write_fn, c_void_p]),
 }
 
 

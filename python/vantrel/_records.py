@@ -27,7 +27,17 @@ class Header:
 
 # The fields of a Bank, in order: a bank is made from these by the table
 # reader without calling __init__ (see _table.py), so they stand in slots.
-BANK_FIELDS = ("name", "name_bytes", "id", "entries", "index_offset", "index_size", "block_size")
+BANK_FIELDS = (
+    "name",
+    "name_bytes",
+    "id",
+    "entries",
+    "index_offset",
+    "index_size",
+    "block_size",
+    "offset",
+    "stored_name_size",
+)
 
 
 @dataclass(frozen=True)
@@ -36,7 +46,9 @@ class Bank:
 
     name_bytes is the kept name (at most 50 bytes) exactly as stored; name is
     those bytes as UTF-8, each byte that is not part of a valid UTF-8
-    sequence as U+FFFD, as vantrel-list --json writes it.
+    sequence as U+FFFD, as vantrel-list --json writes it. offset is where
+    the bank's entry starts in the archive, and stored_name_size the length
+    of its name as stored, before the cut to 50 bytes.
     """
 
     __slots__ = BANK_FIELDS
@@ -48,6 +60,8 @@ class Bank:
     index_offset: int
     index_size: int
     block_size: int
+    offset: int
+    stored_name_size: int
 
     # Frozen dataclasses with slots pickle through their fields.
     def __getstate__(self) -> Tuple[object, ...]:

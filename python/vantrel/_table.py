@@ -24,7 +24,7 @@ from _thread import allocate_lock
 
 TYPE_CHECKING = False  # true for type checkers only: typing is not imported at run time
 
-from ._library import lib, vantrel_bank
+from ._library import lib, vantrel_bank, vantrel_bank_entry
 from ._records import BANK_FIELDS, Bank
 from ._sources import Handle
 
@@ -44,7 +44,10 @@ if _BANK_SIZE % _POINTER_SIZE or _BANK_SIZE % _INT_SIZE or ctypes.sizeof(ctypes.
 _BANK_POINTERS = _BANK_SIZE // _POINTER_SIZE
 _NAME_AT = vantrel_bank.name.offset // _POINTER_SIZE
 _BANK_INTS = _BANK_SIZE // _INT_SIZE
-_FIELDS_AT = [getattr(vantrel_bank, field).offset // _INT_SIZE for field in BANK_FIELDS[2:]]
+_FIELDS_AT = [getattr(vantrel_bank, field).offset // _INT_SIZE for field in BANK_FIELDS[2:7]]
+# And where each entry stands, from its own record: two 64-bit integers.
+_ENTRY_INTS = ctypes.sizeof(vantrel_bank_entry) // 8
+_ENTRY_AT = [getattr(vantrel_bank_entry, field).offset // 8 for field in BANK_FIELDS[7:]]
 
 # Each byte that starts no valid UTF-8 sequence becomes one U+FFFD, as the
 # library's JSON writes it.
@@ -70,16 +73,16 @@ def _decode_names(names: List[bytes]) -> List[str]:
     return b"\0".join(names).decode("utf-8", _REPLACE_EACH_BYTE).split("\0")
 
 
-def _make_banks(names: List[bytes], ints: memoryview, base: int) -> List[Bank]:
-    """Banks from their names and the records whose integers start at base in
-    ints. Each Bank is made without __init__, its slots filled field by
+def _make_banks(names: List[bytes], ints: memoryview, base: int, entries: memoryview) -> List[Bank]:
+    """Banks from their names, the records whose integers start at base in
+    ints, and their entries' records in entries. Each Bank is made without __init__, its slots filled field by
     field, a whole chunk at a time; the collector waits meanwhile, since
     every object it would look at is new."""
     count = len(names)
     end = base + count * _BANK_INTS
     columns: List[Any] = [_decode_names(names), names] + [
         ints[base + at : end : _BANK_INTS] for at in _FIELDS_AT
-    ]
+    ] + [entries[at : count * _ENTRY_INTS : _ENTRY_INTS] for at in _ENTRY_AT]
     collecting = gc.isenabled()
     gc.disable()
     try:
@@ -98,7 +101,7 @@ class Banks(Sequence[Bank]):
     it is asked for; being a frozen record, it stays valid whatever becomes
     of the archive and of the sequence."""
 
-    __slots__ = ("_count", "_handle", "_buffer", "_pointers", "_ints", "_lock")
+    __slots__ = ("_count", "_handle", "_buffer", "_pointers", "_ints", "_entries", "_lock")
 
     def __init__(self, handle: Optional[Handle] = None, count: int = 0) -> None:
         self._count = count
@@ -107,6 +110,7 @@ class Banks(Sequence[Bank]):
         self._buffer: Any = None
         self._pointers: Any = None
         self._ints: Any = None
+        self._entries: Any = None
         self._lock = allocate_lock()
 
     def __len__(self) -> int:
@@ -123,16 +127,21 @@ class Banks(Sequence[Bank]):
                     self._buffer
                 )
                 self._ints = memoryview(self._buffer).cast("B").cast("i")
+                self._entries = (vantrel_bank_entry * CHUNK)()
             lib.vantrel_archive_banks(handle.pointer, first, count, ctypes.addressof(self._buffer))
+            lib.vantrel_archive_bank_entries(
+                handle.pointer, first, count, ctypes.addressof(self._entries)
+            )
             names = self._pointers[_NAME_AT : count * _BANK_POINTERS : _BANK_POINTERS]
-            return _make_banks(names, self._ints, 0)
+            entries = memoryview(self._entries).cast("B").cast("q")
+            return _make_banks(names, self._ints, 0, entries)
 
     def _detach(self) -> None:
         """Called as the archive is closed: the sequence keeps the library's
         table, which holds nothing of the caller's once it has been read, and
         the C archive lives on until this sequence is dropped too."""
         with self._lock:
-            self._buffer = self._pointers = self._ints = None
+            self._buffer = self._pointers = self._ints = self._entries = None
 
     if TYPE_CHECKING:
 

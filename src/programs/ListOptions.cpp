@@ -5,7 +5,7 @@
 
 namespace {
 
-enum class Option { kJson, kBanks, kNoBanks, kHeadings, kNoHeadings, kHelp, kVersion };
+enum class Option { kJson, kCsv, kBanks, kNoBanks, kHeadings, kNoHeadings, kHelp, kVersion };
 
 struct LongOption {
     std::string_view name;
@@ -13,8 +13,9 @@ struct LongOption {
 };
 
 // In the order of their names, as a list of possibilities shows them.
-constexpr std::array<LongOption, 7> kLongOptions{{
+constexpr std::array<LongOption, 8> kLongOptions{{
     {"banks", Option::kBanks},
+    {"csv", Option::kCsv},
     {"headings", Option::kHeadings},
     {"help", Option::kHelp},
     {"json", Option::kJson},
@@ -42,11 +43,17 @@ bool apply(Option option, ListOptions& options) {
     switch (option) {
         case Option::kJson:
             options.json = true;
+            options.csv = false;
+            return true;
+        case Option::kCsv:
+            options.csv = true;
+            options.json = false;
             return true;
         case Option::kBanks:
         case Option::kNoBanks:
             // Both are forms of the JSON.
             options.json = true;
+            options.csv = false;
             options.layout = option == Option::kBanks ? VANTREL_JSON_PER_BANK : VANTREL_JSON_HEADER;
             return true;
         case Option::kHeadings:

@@ -12,6 +12,7 @@ enum class Headings { kWhenSeveral, kAlways, kNever };
 
 struct ListOptions {
     bool json = false;
+    bool csv = false;  // --csv; the last of --csv and the JSON options counts
     vantrel_json_layout layout = VANTREL_JSON_WHOLE;  // --banks and --no-banks
     Headings headings = Headings::kWhenSeveral;
     bool help = false;

@@ -1,5 +1,6 @@
 // vantrel-list: lists archives named on the command line, for scripts: the
-// console's report for each, or with --json one JSON object per archive.
+// console's report for each, or with --json one JSON object per archive, or
+// with --csv one CSV row per bank.
 // Each failure is said once, on standard error; standard output holds whole
 // lines only.
 #include <algorithm>
@@ -31,6 +32,7 @@ constexpr std::string_view kUsage =
     "  -j, --json         one JSON object per FILE, on one line each\n"
     "      --banks        JSON: a line for the header, then one line per bank\n"
     "      --no-banks     JSON: the header and bank_count, without the banks\n"
+    "      --csv          CSV: a header row, then one row per bank of each FILE\n"
     "  -v, --headings     always print a heading ==> FILE <== before a report\n"
     "  -q, --no-headings  never print headings\n"
     "  -h, --help         show this help and exit\n"
@@ -220,6 +222,20 @@ vantrel_status listJson(Run& run, const std::string& file, Opened& opened, int& 
     return status;
 }
 
+// The CSV form: the FILE's rows. A FILE that fails has none.
+vantrel_status listCsv(Run& run, const std::string& file, Opened& opened, int& reason) {
+    vantrel_archive* archive = opened.archive.get();
+    vantrel_status status = vantrel_read_banks(archive);
+    reason = status == VANTREL_OK ? 0 : errno;
+    if (status == VANTREL_OK) {
+        const vantrel_status wrote =
+            vantrel_write_csv(archive, file.data(), file.size(), run.outForm, bytesTo, &run.out);
+        // A write that failed is the run's write error, not the FILE's.
+        status = wrote == VANTREL_ERROR_IO ? VANTREL_OK : wrote;
+    }
+    return status;
+}
+
 // Lists one FILE. Its failure is its own: the others are still listed.
 void listOne(Run& run, const std::string& file) {
     vantrel_status status = VANTREL_OK;
@@ -234,6 +250,8 @@ void listOne(Run& run, const std::string& file) {
         reason = opened.reason;
         if (run.options.json) {
             status = listJson(run, file, opened, reason);
+        } else if (status == VANTREL_OK && run.options.csv) {
+            status = listCsv(run, file, opened, reason);
         } else if (status == VANTREL_OK) {
             status = listText(run, file, opened, reason);
         }
@@ -286,6 +304,10 @@ int runList(int argc, char** argv) {
     run.listForm = listingOutputFor(stdout).form;
     run.headings = options.headings == Headings::kAlways ||
                    (options.headings == Headings::kWhenSeveral && options.files.size() > 1);
+    if (options.csv) {
+        // One header row for the whole run, whatever its FILEs come to.
+        vantrel_write_csv_header(bytesTo, &run.out);
+    }
     for (const std::string& file : options.files) {
         listOne(run, file);
         if (failed(run.out)) {

@@ -379,6 +379,24 @@ class Records(unittest.TestCase):
             parsed = json.loads(opened.json("x"))
         self.assertEqual([bank["name"] for bank in parsed["banks"]], [shown for _, shown in cases])
 
+    def test_where_each_entry_stands_and_the_csv(self) -> None:
+        banks = [(b"a" * 70, 1, 2, 3, 4, 5), (b"", 6, 7, 8, 9, 10), (b"=x,\xff", -1, 0, 0, 0, 0)]
+        data = archive(banks, gap=b"\0" * 5)
+        rows = (
+            "f.big,0," + "a" * 50 + ",,1,2,3,4,5\r\n"
+            "f.big,1,,,6,7,8,9,10\r\n"
+            "f.big,2,\"'=x,\ufffd\",3d782cff,-1,0,0,0,0\r\n"
+        )
+        with vantrel.open(data) as opened:
+            at = 16 + 5 + 4
+            for bank, (name, *_) in zip(opened.banks, banks):
+                self.assertEqual((bank.offset, bank.stored_name_size), (at, len(name)))
+                self.assertEqual(data[at : at + len(name) + 1], name + b"\0")
+                at += len(name) + 22
+            header = "file,bank,name,name_hex,id,entries,index_offset,index_size,block_size\r\n"
+            self.assertEqual(opened.csv("f.big"), header + rows)
+            self.assertEqual(opened.csv(b"f.big", header=False), rows)
+
     def test_a_failed_table_gives_the_consoles_json(self) -> None:
         path = corpus.paths("damaged")["address_at_end_of_file"]
         opened = vantrel.open_header(path)
@@ -414,7 +432,7 @@ class Table(unittest.TestCase):
                 banks["0"]
             bank = banks[1]
         self.assertEqual(
-            bank, vantrel.Bank("bank00001", b"bank00001", 1, -1, 3, 7, 9)
+            bank, vantrel.Bank("bank00001", b"bank00001", 1, -1, 3, 7, 9, 51, 9)
         )
         self.assertTrue(dataclasses.is_dataclass(bank))
         with self.assertRaises(dataclasses.FrozenInstanceError):

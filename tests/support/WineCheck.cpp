@@ -760,6 +760,10 @@ std::vector<ListCase> listCases() {
                    {"--json", kCafe, kJapanese, kEmoji},
                    {"--json", kCafe, kJapanese, kEmoji},
                    {}});
+    // CSV too: its CR LF and the line breaks in names, byte for byte.
+    std::vector<std::string> csvOfAll = {"--csv"};
+    csvOfAll.insert(csvOfAll.end(), allBig.begin(), allBig.end());
+    all.push_back({"list_csv_wildcard", {"--csv", "*.big"}, csvOfAll, {}});
     return all;
 }
 
@@ -773,8 +777,8 @@ Verdict listAlike(const Programs& programs, const ListCase& c) {
     options.args = {programs.listExe};
     options.args.insert(options.args.end(), c.args.begin(), c.args.end());
     const auto windows = fixture::runProgram(programs.wine, "", options);
-    const bool json = c.args.front() == "--json";
-    std::string out = json ? native.out : windowsText(native.out, c.storedNames);
+    const bool exact = c.args.front() == "--json" || c.args.front() == "--csv";
+    std::string out = exact ? native.out : windowsText(native.out, c.storedNames);
     std::string err = withCrLf(native.err);
     if (c.patternLeft) {
         out = withPatternReason(out);

@@ -24,7 +24,8 @@ function fromJson(bank) {
     blockSize: bank.block_size,
   };
 }
-const asJsonGives = (bank) => ({ ...bank, nameBytes: hex(bank.nameBytes) });
+// The JSON has no entry offsets: those are checked against each other.
+const asJsonGives = ({ offset, storedNameSize, ...bank }) => ({ ...bank, nameBytes: hex(bank.nameBytes) });
 
 function compare(problems, what, got, want) {
   const [a, b] = [JSON.stringify(got), JSON.stringify(want)];
@@ -41,7 +42,15 @@ async function listed(vantrel, source, expected, problems) {
     });
     compare(problems, 'bankCount', archive.bankCount, line.banks.length);
     let index = 0;
+    // Each entry starts where the one before ends, the first after the count.
+    let offset = line.bank_address + 4;
     for (const bank of archive.banks()) {
+      const { length } = bank.nameBytes;
+      if (bank.offset !== offset || bank.storedNameSize < length || (length < 50 && bank.storedNameSize !== length)) {
+        compare(problems, `bank ${index}'s entry`, [bank.offset, bank.storedNameSize], [offset, length]);
+        break;
+      }
+      offset += bank.storedNameSize + 22;
       const want = fromJson(line.banks[index]);
       const got = asJsonGives(bank);
       if (JSON.stringify(got) !== JSON.stringify(want)) {

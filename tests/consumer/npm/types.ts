@@ -12,13 +12,14 @@ export async function names(source: Source): Promise<string[]> {
     const numbers: number[] = [header.version, header.bankAddress, header.unknown, archive.bankCount];
     const shown: string[] = [signature, ...numbers.map(String)];
     for (const bank of archive.banks()) {
-      const { name, nameBytes, id, entries, indexOffset, indexSize, blockSize }: Bank = bank;
+      const { name, nameBytes, id, entries, indexOffset, indexSize, blockSize, offset, storedNameSize }: Bank = bank;
       const bytes: Uint8Array = nameBytes;
-      shown.push(name, archive.screenName(bank), archive.screenName(bytes), String(id + entries + indexOffset + indexSize + blockSize));
+      shown.push(name, archive.screenName(bank), archive.screenName(bytes), String(id + entries + indexOffset + indexSize + blockSize + offset + storedNameSize));
     }
     const first: Bank = archive.bank(0);
     const report: Uint8Array = archive.report();
-    const lines: string[] = [archive.json(), archive.json('music.big'), archive.json(new Uint8Array([0x61]))];
+    const lines: string[] = [archive.json(), archive.json('music.big'), archive.json(new Uint8Array([0x61])),
+      archive.csv(), archive.csv('music.big')];
     // @ts-expect-error: a record is read-only
     first.id = 2;
     // @ts-expect-error: so is the header
