@@ -34,11 +34,13 @@ const ui = {
   bankCount: $('bank-count'), banks: $('banks'), filter: $('filter'), shown: $('shown'), table: $('table'),
   rows: $('rows'), space: $('rows-space'), view: $('rows-view'), noRows: $('no-rows'), text: $('text'),
   listing: $('listing'), note: $('listing-note'), copy: $('copy-listing'), copyNote: $('copy-note'),
-  copied: $('copied'), download: $('download-listing'), downloadJson: $('download-json'), drop: $('drop'),
+  copied: $('copied'), download: $('download-listing'), downloadJson: $('download-json'), downloadCsv: $('download-csv'), drop: $('drop'),
   folder: $('folder'), archives: $('archives'), find: $('find'), archivesShown: $('archives-shown'),
   archiveList: $('archive-list').tBodies[0], found: $('found'), foundList: $('found-list').tBodies[0],
   foundMore: $('found-more'),
   copyRow: $('copy-row'),
+  detail: $('detail'), detailTitle: $('detail-title'), detailAbout: $('detail-about'),
+  detailFields: $('detail-fields').tBodies[0], detailBytes: $('detail-bytes'), detailClose: $('detail-close'),
   sorting: $('sorting'), sortProgress: $('sort-progress'), sortText: $('sort-text'), sortCancel: $('sort-cancel'),
 };
 const filterTools = ui.filter.parentElement;
@@ -167,6 +169,7 @@ function firstRows() {
 
 // An order asked for, or shown, no longer applies: none is shown.
 function leaveOrder() {
+  closeDetail();
   state.orderSeq += 1;
   state.orderId = state.orderSeq;
   endSorting();
@@ -862,7 +865,7 @@ ui.sample.addEventListener('click', () => {
 ui.cancel.addEventListener('click', cancelRun);
 ui.sortCancel.addEventListener('click', cancelSort);
 document.addEventListener('keydown', (event) => {
-  if (event.key !== 'Escape') return;
+  if (event.key !== 'Escape' || ui.detail.open) return;
   if (state.reading) cancelRun();
   else if (state.pending) cancelSort();
 });
@@ -891,6 +894,11 @@ ui.rows.addEventListener('keydown', (event) => {
     copyRow();
     return;
   }
+  if (state.listed && event.key === 'Enter' && !event.altKey && !event.ctrlKey && !event.metaKey) {
+    event.preventDefault();
+    openDetail(state.current);
+    return;
+  }
   if (!state.listed || !to || event.altKey || event.ctrlKey || event.metaKey) return;
   if (event.shiftKey && key === event.key) return;
   event.preventDefault();
@@ -917,6 +925,170 @@ function copyRow() {
 }
 ui.copyRow.addEventListener('click', copyRow);
 
+// The detail view: the current row's entry as it stands in the file, its
+// bytes in hex and as text with their offsets, and each part of it beside
+// its bytes. An entry is the name's bytes, a zero byte, a skipped byte, then
+// five 32-bit little-endian signed fields; only the first 50 bytes of a name
+// are kept, the rest dropped.
+const NAME_KEPT = 50;
+const AFTER_NAME = 22; // the zero byte, the skipped byte and the fields
+const FIELDS = ['ID', 'Entries', 'Index offset', 'Index size', 'Block size'];
+
+const hex2 = (byte) => byte.toString(16).padStart(2, '0');
+const offsetText = (offset) => `${grouped(offset)} (0x${offset.toString(16)})`;
+
+// Each part of an entry of size bytes whose name takes nameSize: where it
+// starts and ends, from the entry's start, its class and its name.
+function entryParts(nameSize, size) {
+  const kept = Math.min(nameSize, NAME_KEPT);
+  const parts = [{ from: 0, to: kept, kind: 'name', what: 'Name' }];
+  if (nameSize > kept) parts.push({ from: kept, to: nameSize, kind: 'tail', what: 'Name, dropped' });
+  parts.push({ from: nameSize, to: nameSize + 1, kind: 'zero', what: 'End of the name' },
+    { from: nameSize + 1, to: nameSize + 2, kind: 'skip', what: 'Skipped' });
+  FIELDS.forEach((what, at) => parts.push({
+    from: nameSize + 2 + 4 * at, to: nameSize + 6 + 4 * at, kind: at % 2 ? 'field alt' : 'field', what,
+  }));
+  return parts.filter((part) => part.to <= size);
+}
+
+// The entry's byte at, from its start, when the parts read hold it.
+function byteAt(parts, at) {
+  for (const part of parts) {
+    if (at >= part.at && at < part.at + part.bytes.length) return part.bytes[at - part.at];
+  }
+  return undefined;
+}
+
+function closeDetail() {
+  if (ui.detail.open) ui.detail.close();
+}
+
+// Opens the detail view of the bank at place in the order shown.
+function openDetail(place) {
+  if (!state.listed || place < 0 || place >= state.shown) return;
+  const { orderId, runId } = state;
+  ask({ type: 'entry', place, orderId }, ({ entry, cells, unreadable }) => {
+    if (runId !== state.runId || orderId !== state.orderId) return;
+    if (!entry) {
+      ui.shown.textContent = unreadable ? `The browser could not read the bank's entry (${unreadable}).`
+        : 'This bank is no longer shown.';
+      return;
+    }
+    showDetail(entry, cells);
+    if (!ui.detail.open) ui.detail.showModal();
+    ui.detailClose.focus();
+  });
+}
+
+function showDetail({ offset, size, parts: read }, [number, name]) {
+  const nameSize = size - AFTER_NAME;
+  const parts = entryParts(nameSize, size);
+  const got = read.reduce((sum, part) => sum + part.bytes.length, 0);
+  const whole = read.length === 1 && got === size;
+  ui.detailTitle.textContent = `Bank ${number}: ${name}`;
+  ui.detailAbout.textContent = `Its entry starts at offset ${offsetText(offset)} of the file and takes ${
+    grouped(size)} bytes: a name of ${grouped(nameSize)} ${nameSize === 1 ? 'byte' : 'bytes'}${
+    nameSize > NAME_KEPT ? `, of which the first ${NAME_KEPT} are kept and ${grouped(nameSize - NAME_KEPT)} dropped` : ''
+  }, a zero byte, a skipped byte, then five 32-bit little-endian fields.${
+    whole ? '' : read.length > 1 ? ' The middle of the dropped part is not shown.' : ''}${
+    read.length === 1 && got < size ? ` The file ends ${grouped(got)} bytes into it.` : ''}`;
+
+  // Each part beside its bytes, and what they say.
+  const rows = parts.map((part) => {
+    const bytes = [];
+    for (let at = part.from; at < part.to && bytes.length < 4; at += 1) bytes.push(byteAt(read, at));
+    const have = bytes.every((byte) => byte !== undefined);
+    let bytesText = have ? bytes.map(hex2).join(' ') : '–';
+    let value = '';
+    if (part.kind === 'name') {
+      bytesText = `${grouped(part.to - part.from)} bytes`;
+      value = name;
+    } else if (part.kind === 'tail') {
+      bytesText = `${grouped(part.to - part.from)} bytes`;
+      value = `not kept: past the first ${NAME_KEPT}`;
+    } else if (part.kind === 'zero') {
+      value = have && bytes[0] !== 0 ? 'not zero: the file has changed' : '';
+    } else if (part.kind === 'skip') {
+      value = have ? `not read (${grouped(bytes[0])})` : '';
+    } else if (have) {
+      value = grouped(new DataView(Uint8Array.from(bytes).buffer).getInt32(0, true));
+    }
+    const row = document.createElement('tr');
+    row.dataset.part = part.kind;
+    const offsetCell = document.createElement('td');
+    offsetCell.className = 'num';
+    offsetCell.textContent = offsetText(offset + part.from);
+    const cells = [bytesText, part.what, value].map((text) => {
+      const element = document.createElement('td');
+      element.textContent = text;
+      return element;
+    });
+    cells[0].className = 'hex';
+    row.append(offsetCell, ...cells);
+    return row;
+  });
+  ui.detailFields.replaceChildren(...rows);
+
+  // The bytes, a line at a time: the line's offset in the file, the bytes in
+  // hex, then as text, each byte marked with the part it belongs to.
+  const perLine = window.innerWidth < 400 ? 4 : window.innerWidth < 640 ? 8 : 16;
+  const kindAt = (at) => parts.find((part) => at >= part.from && at < part.to)?.kind ?? '';
+  const lines = document.createDocumentFragment();
+  read.forEach((part, which) => {
+    if (which > 0) {
+      const gap = document.createElement('div');
+      gap.className = 'gap';
+      gap.textContent = `… ${grouped(part.at - read[which - 1].at - read[which - 1].bytes.length)} bytes of the dropped name not shown …`;
+      lines.append(gap);
+    }
+    for (let from = 0; from < part.bytes.length; from += perLine) {
+      const line = document.createElement('div');
+      line.className = 'line';
+      const at = part.at + from;
+      line.dataset.offset = String(offset + at);
+      const where = document.createElement('span');
+      where.className = 'off';
+      where.textContent = (offset + at).toString(16).padStart(8, '0');
+      const hex = document.createElement('span');
+      hex.className = 'hex';
+      const text = document.createElement('span');
+      text.className = 'chars';
+      for (let byte = from; byte < Math.min(from + perLine, part.bytes.length); byte += 1) {
+        const value = part.bytes[byte];
+        const kind = kindAt(part.at + byte);
+        const cellHex = document.createElement('span');
+        cellHex.className = `part-${kind}`;
+        cellHex.textContent = hex2(value);
+        const cellText = document.createElement('span');
+        cellText.className = cellHex.className;
+        cellText.textContent = value >= 0x20 && value < 0x7f ? String.fromCharCode(value) : '.';
+        hex.append(cellHex, byte + 1 < Math.min(from + perLine, part.bytes.length) ? ' ' : '');
+        text.append(cellText);
+      }
+      line.append(where, '  ', hex, '  ', text);
+      lines.append(line);
+    }
+  });
+  ui.detailBytes.replaceChildren(lines);
+  ui.detailBytes.style.setProperty('--per-line', String(perLine));
+}
+
+ui.detailClose.addEventListener('click', closeDetail);
+ui.detail.addEventListener('close', () => {
+  if (state.listed) ui.rows.focus({ preventScroll: true });
+});
+// A click on a row makes it the current row and opens its detail view; a
+// click that ends a selection of text does not.
+ui.view.addEventListener('click', (event) => {
+  const row = event.target.closest('.row');
+  if (!row || !getSelection().isCollapsed || !state.drawn) return;
+  const place = [...ui.view.children].indexOf(row);
+  if (place < 0) return;
+  state.current = state.drawn.first + place;
+  markCurrent();
+  openDetail(state.current);
+});
+
 ui.download.addEventListener('click', async () => {
   const runId = state.runId;
   const report = await wholeReport();
@@ -932,25 +1104,27 @@ ui.download.addEventListener('click', async () => {
   link.click();
 });
 
-// Download JSON: what vantrel-list --json prints for the file, named as the
-// page knows it.
-ui.downloadJson.addEventListener('click', () => {
+// Download JSON and Download CSV: what vantrel-list --json and --csv print
+// for the file, named as the page knows it.
+function downloadForm(form, what) {
   const runId = state.runId;
   const name = state.fileName;
-  ask({ type: 'json', run: runId, name }, ({ json }) => {
+  ask({ type: 'form', form, run: runId, name }, ({ text }) => {
     if (runId !== state.runId) return;
-    if (!json) {
-      ui.copied.textContent = 'The browser could not make the JSON for saving.';
+    if (!text) {
+      ui.copied.textContent = `The browser could not make the ${what} for saving.`;
       return;
     }
-    const url = URL.createObjectURL(json);
+    const url = URL.createObjectURL(text);
     const link = document.createElement('a');
     link.href = url;
-    link.download = `${name}.json`;
+    link.download = `${name}.${form}`;
     link.click();
     setTimeout(() => URL.revokeObjectURL(url), 60000);
   });
-});
+}
+ui.downloadJson.addEventListener('click', () => downloadForm('json', 'JSON'));
+ui.downloadCsv.addEventListener('click', () => downloadForm('csv', 'CSV'));
 
 // The whole listing for Copy, as a Blob, or null when it passes the limit: at
 // once when the page holds it, else from the worker.

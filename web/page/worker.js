@@ -20,8 +20,9 @@ const PROGRESS_EVERY = 100;
 const textDecoder = new TextDecoder();
 const textEncoder = new TextEncoder();
 
-// The archive listed last ({ run, archive, failure, order, shown }): archive
-// is null when it did not open, failure the table's VantrelError, if any.
+// The archive listed last ({ run, file, archive, failure, order, shown }):
+// archive is null when it did not open, failure the table's VantrelError, if
+// any.
 let current = null;
 
 function releaseOrder() {
@@ -112,7 +113,7 @@ async function list({ id, run, orderId, file, first, last }) {
   } catch (error) {
     if (!(error instanceof VantrelError)) throw error;
     if (error.cause !== undefined) return unreadable(error);
-    current = { run, archive: null, failure: error, order: null, orderId, shown: 0 };
+    current = { run, file, archive: null, failure: error, order: null, orderId, shown: 0 };
     const text = report('screen');
     return {
       status: 1, tooLarge: error.code === 'out_of_memory', message: error.message, code: error.code, header: null,
@@ -134,7 +135,7 @@ async function list({ id, run, orderId, file, first, last }) {
     }
     failure = error;
   }
-  current = { run, archive, failure, order: null, orderId, shown: archive.bankCount };
+  current = { run, file, archive, failure, order: null, orderId, shown: archive.bankCount };
   const text = report('screen', TEXT_LIMIT);
   return {
     status: failure ? 1 : 0,
@@ -347,12 +348,65 @@ function json(name) {
   if (!at) return null;
   try {
     module.HEAPU8.set(bytes, at);
-    const text = lib.written((writer, user) =>
+    return written(lib, (writer, user) =>
       module._vantrel_write_json_error(0, at, bytes.length, status, 0, layout.forms.stored, writer, user));
-    return text.status === layout.status.ok ? textDecoder.decode(joinPieces(text.pieces)) : null;
   } finally {
     module._free(at);
   }
+}
+
+// What vantrel-list --csv FILE prints for the archive listed, FILE being
+// name: the header row, then its rows; the header row alone when it could
+// not be listed.
+function csv(name) {
+  const { archive, failure } = current;
+  if (archive && !failure) return archive.csv(name);
+  const lib = library();
+  return written(lib, (writer, user) => lib.module._vantrel_write_csv_header(writer, user));
+}
+
+// The text that write(writer, user) writes through the C API, or null.
+function written(lib, write) {
+  const text = lib.written(write);
+  return text.status === lib.layout.status.ok ? textDecoder.decode(joinPieces(text.pieces)) : null;
+}
+
+const forms = { json: { write: json, type: 'application/json' }, csv: { write: csv, type: 'text/csv' } };
+
+// An entry's bytes the detail view shows whole; of a longer one (a long name,
+// the most of it dropped), the first of them and its last lines.
+const ENTRY_WHOLE = 4096;
+const ENTRY_HEAD = 1024;
+// An entry's bytes after its name: the zero byte, the skipped byte and the
+// five 32-bit fields.
+const ENTRY_AFTER_NAME = 22;
+
+// The bank at place in the order shown, where its entry stands in the file,
+// and the entry's bytes, sliced from the file there: { offset, size, parts },
+// each part { at, bytes } with at counted from the entry's start; of a long
+// entry the part between its first bytes and its last line or two is left
+// out. The row's cells come too, as the table shows them.
+function entry({ place, orderId }) {
+  if (!current?.archive || current.failure || orderId !== current.orderId || place < 0 || place >= current.shown) {
+    return { entry: null };
+  }
+  const { archive, order, file } = current;
+  const index = order ? order.index(place) : place;
+  const bank = archive.bank(index);
+  const size = bank.storedNameSize + ENTRY_AFTER_NAME;
+  const spans = size <= ENTRY_WHOLE ? [[0, size]]
+    : [[0, ENTRY_HEAD], [Math.floor((size - ENTRY_AFTER_NAME) / 16) * 16 - 16, size]];
+  const reader = new FileReaderSync();
+  let parts;
+  try {
+    parts = spans.map(([from, to]) => ({
+      at: from,
+      bytes: new Uint8Array(reader.readAsArrayBuffer(file.slice(bank.offset + from, bank.offset + to))),
+    }));
+  } catch (error) {
+    return { entry: null, unreadable: error.name };
+  }
+  return { entry: { index, offset: bank.offset, size, parts }, cells: rowCells(place, place + 1)[0] };
 }
 
 // Each answer carries the id of the question, so that the page can set aside
@@ -378,10 +432,11 @@ async function answer(data) {
       const shown = report('screen', data.limit);
       return { copy: shown.whole ? new Blob(shown.pieces, { type: 'text/plain' }) : null };
     }
-    case 'json': {
-      if (!current || current.run !== data.run) return { json: null };
-      const text = json(data.name);
-      return { json: text === null ? null : new Blob([text], { type: 'application/json' }) };
+    case 'form': {
+      if (!current || current.run !== data.run) return { text: null };
+      const { write, type } = forms[data.form];
+      const text = write(data.name);
+      return { text: text === null ? null : new Blob([text], { type }) };
     }
     case 'stop-order':
       making?.giveUp();
@@ -392,6 +447,8 @@ async function answer(data) {
       return find(data);
     case 'rows':
       return { orderId: current?.orderId ?? 0, cells: rowCells(data.first, data.last) };
+    case 'entry':
+      return entry(data);
     default:
       throw new Error(`no such question: ${data.type}`);
   }

@@ -408,16 +408,90 @@ test('several files or a folder list as archives, one search finds banks in all,
   rmSync(folder, { recursive: true, force: true });
 });
 
-test('Download JSON saves what vantrel-list --json prints for the file, named as the page knows it', async () => {
+test('Download JSON and Download CSV save what vantrel-list --json and --csv print for the file, named as the page knows it', async () => {
   const chosen = [...cases].filter(([name]) => ['sample', 'tricky_names', 'extreme_values', 'empty_table',
     'empty_names'].includes(name) || name.startsWith('damaged/'));
   for (const [name, expected] of chosen) {
     const page = await listFile(expected.path);
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-json')]);
     const file = expected.path.split('/').at(-1);
-    assert.equal(download.suggestedFilename(), `${file}.json`, name);
-    const run = spawnSync(env('VANTREL_LIST'), ['--json', '--', file], { cwd: join(expected.path, '..') });
-    assert.ok(readFileSync(await download.path()).equals(run.stdout), `${name}: ${run.stdout}`);
+    for (const form of ['json', 'csv']) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#download-${form}`)]);
+      assert.equal(download.suggestedFilename(), `${file}.${form}`, name);
+      const run = spawnSync(env('VANTREL_LIST'), [`--${form}`, '--', file], { cwd: join(expected.path, '..') });
+      assert.ok(readFileSync(await download.path()).equals(run.stdout), `${name} ${form}: ${run.stdout}`);
+    }
+    await page.close();
+  }
+});
+
+// The detail view's bytes as it shows them: each line's offset in the file
+// and its bytes, read back from the hex; and its parts' rows.
+const detailShown = (page) => page.evaluate(() => ({
+  lines: [...document.querySelectorAll('#detail-bytes .line')].map((line) => [Number(line.dataset.offset),
+    line.querySelector('.hex').textContent.trim().split(' ').map((byte) => parseInt(byte, 16))]),
+  tail: document.querySelectorAll('#detail-bytes .hex .part-tail').length,
+  skipped: [...document.querySelectorAll('#detail-bytes .hex .part-skip')].map((byte) => byte.textContent),
+  gaps: document.querySelectorAll('#detail-bytes .gap').length,
+  parts: [...document.querySelectorAll('#detail-fields tbody tr')].map((row) =>
+    [...row.cells].map((cell) => cell.textContent)),
+}));
+
+test('a row opens its entry\'s bytes where they stand in the file, each field decoded beside them', async () => {
+  const names = ['short', '', 'n'.repeat(50), 'L'.repeat(70), 'x'.repeat(5000), 'caf\xe9\x01=tab'];
+  const fields = (index) => [1000 * index - 3, 0 - index, index * 16, 0x12345678, -2147483648 + index];
+  const path = writeArchive('detail.big', tableOf(names, fields));
+  const file = readFileSync(path);
+  // Each entry right after the one before, from the count's end.
+  const offsets = names.map((_, index) => 20 + names.slice(0, index).reduce((sum, name) => sum + name.length + 22, 0));
+  for (const width of [320, 1440]) {
+    const page = await listFile(path, { viewport: { width, height: 900 } });
+    for (const [index, name] of names.entries()) {
+      // A click opens a row; Enter on the current row, moved by the keys, does too.
+      if (index % 2 === 0) {
+        await page.click(`#rows-view .row:nth-child(${index + 1}) > :first-child`);
+      } else {
+        await page.focus('#rows');
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('Enter');
+      }
+      await page.waitForSelector('#detail[open]');
+      await page.waitForFunction((at) => document.querySelector('#detail-bytes .line')?.dataset.offset === String(at),
+        offsets[index]);
+      const shown = await detailShown(page);
+      const size = name.length + 22;
+      for (const [at, bytes] of shown.lines) {
+        assert.ok(at >= offsets[index] && at + bytes.length <= offsets[index] + size, `${width} px, bank ${index}: ${at}`);
+        assert.deepEqual(bytes, [...file.subarray(at, at + bytes.length)], `${width} px, bank ${index} at ${at}`);
+      }
+      const bytesShown = shown.lines.reduce((sum, [, bytes]) => sum + bytes.length, 0);
+      assert.equal(shown.gaps, name.length > 4000 ? 1 : 0, `bank ${index}`);
+      if (shown.gaps === 0) assert.equal(bytesShown, size, `bank ${index}: the whole entry`);
+      assert.equal(shown.lines.at(-1)[0] + shown.lines.at(-1)[1].length, offsets[index] + size, 'up to its end');
+      if (name.length <= 4000) assert.equal(shown.tail, Math.max(name.length - 50, 0), `bank ${index}: the tail`);
+      assert.deepEqual(shown.skipped, [file[offsets[index] + name.length + 1].toString(16).padStart(2, '0')]);
+      // Each field at its offset, its four bytes, and its value.
+      const fieldRows = shown.parts.slice(-5);
+      fields(index).forEach((value, at) => {
+        const where = offsets[index] + name.length + 2 + 4 * at;
+        const [offset, bytes, , decoded] = fieldRows[at];
+        assert.equal(offset, `${grouped(where)} (0x${where.toString(16)})`, `bank ${index} field ${at}`);
+        assert.equal(bytes, [...file.subarray(where, where + 4)].map((byte) => byte.toString(16).padStart(2, '0')).join(' '));
+        assert.equal(decoded, grouped(value));
+      });
+      assert.deepEqual(shown.parts.map((row) => row[2]), ['Name', ...(name.length > 50 ? ['Name, dropped'] : []),
+        'End of the name', 'Skipped', 'ID', 'Entries', 'Index offset', 'Index size', 'Block size'], `bank ${index}`);
+      if (index === 3) {
+        await expectAccessible(page, `${width} px: the detail view`);
+        await page.screenshot({ path: join(env('VANTREL_SHOTS'), `detail-${width}.png`) });
+        await page.$eval('#detail-bytes', (bytes) => bytes.scrollIntoView({ block: 'end' }));
+        await page.screenshot({ path: join(env('VANTREL_SHOTS'), `detail-${width}-bytes.png`) });
+      }
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'detail-close');
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#detail:not([open])', { state: 'attached' });
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'rows', 'the rows have focus again');
+      assert.equal(await page.getAttribute(`#rows-view .row:nth-child(${index + 1})`, 'aria-current'), 'true');
+    }
     await page.close();
   }
 });
