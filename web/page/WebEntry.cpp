@@ -540,26 +540,32 @@ EMSCRIPTEN_KEEPALIVE void vantrelPageOrderRelease(Order* order) {
 // offset, index size, block size) in out, ten values: the table's columns
 // are made as wide as their widest value.
 EMSCRIPTEN_KEEPALIVE void vantrelPageRanges(const vantrel_archive* archive, std::int32_t* out) {
-    std::array<std::int32_t, 10> ranges{};
+    // Of no bank, every range is 0 to 0.
+    std::array<std::int32_t, 5> least{};
+    std::array<std::int32_t, 5> most{};
     std::array<vantrel_bank, kChunk> chunk{};
     const std::size_t count = vantrel_archive_bank_count(archive);
     for (std::size_t first = 0; first < count; first += kChunk) {
         const std::size_t got = vantrel_archive_banks(archive, first, kChunk, chunk.data());
+        if (first == 0 && got > 0) {
+            least = {chunk[0].id, chunk[0].entries, chunk[0].index_offset, chunk[0].index_size,
+                     chunk[0].block_size};
+            most = least;
+        }
         for (std::size_t at = 0; at < got; ++at) {
             const vantrel_bank& bank = chunk[at];
-            const std::array<std::int32_t, 5> fields{bank.id, bank.entries, bank.index_offset,
-                                                     bank.index_size, bank.block_size};
-            for (std::size_t place = 0; place < fields.size(); ++place) {
-                if (first + at == 0 || fields[place] < ranges[2 * place]) {
-                    ranges[2 * place] = fields[place];
-                }
-                if (first + at == 0 || fields[place] > ranges[2 * place + 1]) {
-                    ranges[2 * place + 1] = fields[place];
-                }
-            }
+            least = {std::min(least[0], bank.id), std::min(least[1], bank.entries),
+                     std::min(least[2], bank.index_offset), std::min(least[3], bank.index_size),
+                     std::min(least[4], bank.block_size)};
+            most = {std::max(most[0], bank.id), std::max(most[1], bank.entries),
+                    std::max(most[2], bank.index_offset), std::max(most[3], bank.index_size),
+                    std::max(most[4], bank.block_size)};
         }
     }
-    std::memcpy(out, ranges.data(), sizeof ranges);
+    for (std::size_t place = 0; place < least.size(); ++place) {
+        out[2 * place] = least[place];
+        out[2 * place + 1] = most[place];
+    }
 }
 }
 

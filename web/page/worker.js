@@ -11,8 +11,11 @@
 // keeps a folder's names for the search across its archives.
 /* global blobSource, joinPieces, library, openArchive, reportPieces, screenText, tableOf, VantrelError */
 
-// Characters of the listing the text view takes: all of it up to this.
+// Characters of the listing the text view takes: all of it up to this; of a
+// longer one, the page shows the beginning, of at most PART_SHOWN characters,
+// and is sent no more.
 const TEXT_LIMIT = 1024 * 1024;
+const PART_SHOWN = 64 * 1024;
 // Milliseconds between two words to the page on how far a read has got: often
 // enough for a bar that moves, seldom enough to cost the read nothing.
 const PROGRESS_EVERY = 100;
@@ -69,17 +72,69 @@ function report(form, limit = Infinity) {
   return reportPieces(archive, form, limit);
 }
 
+// Of the file's bytes from the bank address on, those read before the table
+// is, all at once: the browser reads slices asked for together side by side,
+// several times faster than one at a time, which the library's reads of the
+// table, made as it goes, must be. Past these, the table is read as it goes.
+const AHEAD_BYTES = 64 * 1024 * 1024;
+const AHEAD_SLICE = 4 * 1024 * 1024;
+// The table's count of banks, four bytes, and the least bytes an entry
+// takes (an empty name's zero byte, the skipped byte and five 32-bit fields):
+// a count the file cannot hold is refused before any entry is read, and
+// nothing is read ahead for it.
+const COUNT_SIZE = 4;
+const LEAST_ENTRY = 22;
+
 // The source of file, which tells the page now and then, once watch(header)
 // has been called, how many bytes of the bank table the library has read:
 // from the header's bank address to the furthest byte read, out of those from
-// there to the file's end, which the table ends at or before.
+// there to the file's end, which the table ends at or before. Until then,
+// each read takes just the bytes asked for: the header's. readAhead() then
+// reads the first of the table's bytes at once, which the reads of the table
+// take from memory.
 function watchedSource(file, id) {
   const source = blobSource(file);
-  const { read } = source;
+  const { read: readFile } = source;
+  let watching = false;
+  let ahead = null; // { start, end, slices }: bytes read ahead, from start on, AHEAD_SLICE a slice
+  // The bytes at position, from those read ahead when they hold them all.
+  const read = (position, into) => {
+    if (!watching) {
+      const bytes = new FileReaderSync().readAsArrayBuffer(file.slice(position, position + into.length));
+      into.set(new Uint8Array(bytes));
+      return bytes.byteLength;
+    }
+    if (ahead === null || position < ahead.start || position + into.length > ahead.end) return readFile(position, into);
+    for (let copied = 0; copied < into.length;) {
+      const from = position + copied - ahead.start;
+      const slice = ahead.slices[Math.floor(from / AHEAD_SLICE)];
+      const part = slice.subarray(from % AHEAD_SLICE, from % AHEAD_SLICE + into.length - copied);
+      into.set(part, copied);
+      copied += part.length;
+    }
+    return into.length;
+  };
   let start = 0;
   let total = 0;
   let furthest = 0;
   let last = performance.now();
+  source.readAhead = async () => {
+    const end = Math.min(start + AHEAD_BYTES, file.size);
+    if (start < 0 || end - start < COUNT_SIZE) return;
+    const count = new DataView(new FileReaderSync().readAsArrayBuffer(file.slice(start, start + COUNT_SIZE)))
+      .getInt32(0, true);
+    if (count <= 0 || (file.size - start - COUNT_SIZE) / LEAST_ENTRY < count) return;
+    const slices = [];
+    for (let at = start; at < end; at += AHEAD_SLICE) {
+      slices.push(file.slice(at, Math.min(at + AHEAD_SLICE, end)).arrayBuffer());
+    }
+    const read = (await Promise.all(slices)).map((slice) => new Uint8Array(slice));
+    if (read.reduce((size, slice) => size + slice.length, 0) === end - start) ahead = { start, end, slices: read };
+  };
+  // Nothing is read after the table.
+  source.done = () => {
+    ahead = null;
+  };
   source.read = (position, into) => {
     const got = read(position, into);
     if (total === 0) return got;
@@ -92,6 +147,7 @@ function watchedSource(file, id) {
     return got;
   };
   source.watch = (header) => {
+    watching = true;
     start = header.bankAddress;
     furthest = start;
     total = start < 0 ? 0 : Math.max(file.size - start, 0);
@@ -126,8 +182,14 @@ async function list({ id, run, orderId, file, first, last }) {
   source.watch(archive.header);
   let failure = null;
   try {
+    try {
+      await source.readAhead();
+    } catch {
+      // The table's reads meet the same failure, and say it.
+    }
     await archive.readBanks();
   } catch (error) {
+    source.done();
     if (!(error instanceof VantrelError)) throw error;
     if (error.cause !== undefined) {
       archive.close();
@@ -135,6 +197,7 @@ async function list({ id, run, orderId, file, first, last }) {
     }
     failure = error;
   }
+  source.done();
   current = { run, file, archive, failure, order: null, orderId, shown: archive.bankCount };
   const text = report('screen', TEXT_LIMIT);
   return {
@@ -144,11 +207,22 @@ async function list({ id, run, orderId, file, first, last }) {
     code: failure ? failure.code : null,
     header: archive.header,
     count: failure ? null : archive.bankCount,
-    text: textDecoder.decode(joinPieces(text.pieces)),
+    text: text.whole ? textDecoder.decode(joinPieces(text.pieces)) : beginning(text.pieces, PART_SHOWN),
     textComplete: text.whole,
     cells: failure ? null : rowCells(first, last),
     widths: failure ? null : widths(archive),
   };
+}
+
+// The first size characters of the text written in pieces, or all of it.
+function beginning(pieces, size) {
+  const decoder = new TextDecoder();
+  let text = '';
+  for (const piece of pieces) {
+    text += decoder.decode(piece, { stream: true });
+    if (text.length >= size) return text.slice(0, size);
+  }
+  return text + decoder.decode();
 }
 
 // The most characters each column's values take as the table shows them:
@@ -479,3 +553,6 @@ self.onmessage = ({ data }) => {
     self.postMessage({ type: data.type, id: data.id, ...reply });
   });
 };
+
+// The library starts with the worker, before an archive is chosen.
+library();
