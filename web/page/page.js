@@ -1024,6 +1024,7 @@ function showDetail({ offset, size, parts: read }, [number, name]) {
       return element;
     });
     cells[0].className = 'hex';
+    if (part.kind.startsWith('field')) cells[2].className = 'value';
     row.append(offsetCell, ...cells);
     return row;
   });
