@@ -84,6 +84,10 @@ const AHEAD_SLICE = 4 * 1024 * 1024;
 // nothing is read ahead for it.
 const COUNT_SIZE = 4;
 const LEAST_ENTRY = 22;
+// Of a table, the bytes read ahead for each bank its count claims: an entry
+// whose name takes 42 bytes. Past those, a table of longer names is read as
+// it goes.
+const AHEAD_ENTRY = 64;
 
 // The source of file, which tells the page now and then, once watch(header)
 // has been called, how many bytes of the bank table the library has read:
@@ -119,11 +123,11 @@ function watchedSource(file, id) {
   let furthest = 0;
   let last = performance.now();
   source.readAhead = async () => {
-    const end = Math.min(start + AHEAD_BYTES, file.size);
-    if (start < 0 || end - start < COUNT_SIZE) return;
+    if (start < 0 || file.size - start < COUNT_SIZE) return;
     const count = new DataView(new FileReaderSync().readAsArrayBuffer(file.slice(start, start + COUNT_SIZE)))
       .getInt32(0, true);
     if (count <= 0 || (file.size - start - COUNT_SIZE) / LEAST_ENTRY < count) return;
+    const end = Math.min(start + AHEAD_BYTES, file.size, start + COUNT_SIZE + count * AHEAD_ENTRY);
     const slices = [];
     for (let at = start; at < end; at += AHEAD_SLICE) {
       slices.push(file.slice(at, Math.min(at + AHEAD_SLICE, end)).arrayBuffer());
