@@ -11,7 +11,7 @@
 // VANTREL_BENCH_BANKS and VANTREL_BENCH_ROUNDS change the number of banks
 // and of rounds.
 import { spawnSync } from 'node:child_process';
-import { closeSync, mkdtempSync, openSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, closeSync, mkdtempSync, openSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -77,6 +77,14 @@ try {
     `a second open(): ${ms(median(times.again))}`);
   console.log(`  open() + every bank's entries through bank(i): ${ms(all)} (${(all / list).toFixed(2)}x; ` +
     `at most 3x), of which bank(i) ${ms(median(times.banks))}`);
+  // With VANTREL_BENCH_RESULTS=FILE, the figures the docs quote, appended as
+  // "KEY VALUE" lines for tools/check_figures.py.
+  if (process.env.VANTREL_BENCH_RESULTS) {
+    appendFileSync(process.env.VANTREL_BENCH_RESULTS, [
+      `npm.list_json_ms ${list}`, `npm.open_bankcount_ms ${open}`, `npm.open_bankcount_vs_json ${open / list}`,
+      `npm.open_again_ms ${median(times.again)}`, `npm.every_bank_ms ${all}`, `npm.every_bank_vs_json ${all / list}`,
+    ].map((line) => `${line}\n`).join(''));
+  }
 } finally {
   rmSync(work, { recursive: true, force: true });
 }
