@@ -28,7 +28,7 @@ import sys
 MARK = re.compile(r"<!-- figure (?P<key>[A-Za-z0-9_.]+) within (?P<factor>[0-9.]+) -->")
 # The number that the mark follows: digits with commas between thousands
 # and an optional fraction, then perhaps a unit, right before the mark.
-FIGURE = re.compile(r"(?P<number>[0-9][0-9,]*(?:\.[0-9]+)?)(?P<unit>\s*(?:x|×|ms|s|µs| B))?$")
+FIGURE = re.compile(r"(?P<number>[0-9][0-9,]*(?:\.[0-9]+)?)(?P<unit>\s*(?:x|×|ms|s|µs|bytes))?$")
 
 
 def read_results(path):
@@ -91,7 +91,7 @@ def main(argv):
     parser.add_argument("results")
     parser.add_argument("files", nargs="*")
     parser.add_argument("--write", action="store_true")
-    args = parser.parse_args(argv)
+    args = parser.parse_intermixed_args(argv)
     root = pathlib.Path(__file__).resolve().parent.parent
     files = [pathlib.Path(f) for f in args.files] or [root / "README.md", *sorted((root / "docs").glob("*.md"))]
     results = read_results(args.results)
