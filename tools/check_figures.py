@@ -93,14 +93,16 @@ def main(argv):
     parser.add_argument("--write", action="store_true")
     args = parser.parse_intermixed_args(argv)
     root = pathlib.Path(__file__).resolve().parent.parent
-    files = [pathlib.Path(f) for f in args.files] or [root / "README.md", *sorted((root / "docs").glob("*.md"))]
+    files = [pathlib.Path(f) for f in args.files]
+    files = files or [root / "README.md", *sorted((root / "docs").glob("*.md"))]
     results = read_results(args.results)
     faults = []
     marks = 0
     for path in files:
         text = path.read_text(encoding="utf-8")
         marks += len(MARK.findall(text))
-        found, new = check_text(str(path.relative_to(root) if path.is_absolute() else path), text, results, args.write)
+        name = path.resolve().relative_to(root) if path.resolve().is_relative_to(root) else path
+        found, new = check_text(str(name), text, results, args.write)
         faults += found
         if args.write and new != text:
             path.write_text(new, encoding="utf-8")
