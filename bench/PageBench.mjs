@@ -7,8 +7,8 @@
 //   cmake --build build/web --target web-bench
 // Environment (set by that target): VANTREL_PAGE, VANTREL_EXE,
 // VANTREL_CHROMIUM, VANTREL_NODE_MODULES. VANTREL_BENCH_CASES picks cases
-// (comma-separated, of: million, sparse, damaged, choice, largest; default
-// all but largest), VANTREL_BENCH_BANKS and VANTREL_BENCH_ROUNDS change the
+// (comma-separated, of: million, sparse, damaged, choice, sorts, folder,
+// largest; default all but largest), VANTREL_BENCH_BANKS and VANTREL_BENCH_ROUNDS change the
 // million case's size and the rounds of it and of choice, VANTREL_BENCH_LOW and
 // VANTREL_BENCH_HIGH the counts between which the largest is sought (it
 // takes some minutes and up to 4 GiB of memory).
@@ -22,7 +22,9 @@ import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
 import { pathToFileURL } from 'node:url';
 import { rendererPeakKiB } from '../web/tests/RendererMemory.mjs';
-import { bankTable, header, writeSparse } from '../web/tests/SparseArchive.mjs';
+import {
+  archive, bankTable, countOnly, emptyTableSize, header, names, writeSparse,
+} from '../tests/support/ArchiveBuilder.mjs';
 
 const env = (name, fallback) => {
   const value = process.env[name] ?? fallback;
@@ -33,11 +35,10 @@ const require = createRequire(join(env('VANTREL_NODE_MODULES'), 'index.js'));
 const { chromium } = require('playwright-core');
 const banks = Number(env('VANTREL_BENCH_BANKS', '1000000'));
 const rounds = Number(env('VANTREL_BENCH_ROUNDS', '5'));
-const chosen = new Set(env('VANTREL_BENCH_CASES', 'million,sparse,damaged,choice').split(','));
+const chosen = new Set(env('VANTREL_BENCH_CASES', 'million,sparse,damaged,choice,sorts,folder').split(','));
 const GiB = 2 ** 30;
 
-const bankNames = (count, prefix = 'sound/bank_') =>
-  Array.from({ length: count }, (_, index) => `${prefix}${index}`);
+const bankNames = (count, prefix = 'sound/bank_') => names(count, prefix);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ms = (value) => `${value.toFixed(0)} ms`;
@@ -150,6 +151,79 @@ async function choiceRun(file) {
   }
 }
 
+// Sorts of a 20,000,000-bank table, in a browser of its own, the table
+// listed: the time from a click on ID to the ID order shown, alone, and
+// after Name and Name again were clicked, each sort replaced once it shows
+// its progress.
+async function sortsRun(file) {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(env('VANTREL_PAGE')).href);
+    await page.setInputFiles('#file', join(work, file));
+    await page.waitForSelector('#listing[data-status="0"]', { state: 'attached', timeout: 600000 });
+    const sortTime = async (before) => {
+      // From table order, so that the ID order shown is a change.
+      await page.click('[data-key="order"]');
+      await page.waitForSelector('.head [aria-sort="ascending"] > [data-key="order"]', { timeout: 600000 });
+      for (const key of before) {
+        await page.click(`[data-key="${key}"]`);
+        await page.waitForSelector('#sorting', { state: 'visible', timeout: 600000 });
+      }
+      return page.evaluate((wanted) => new Promise((done) => {
+        const heading = document.querySelector('.head [data-key="id"]').parentElement;
+        let start = 0;
+        new MutationObserver(() => {
+          if (heading.getAttribute('aria-sort') === wanted) done(performance.now() - start);
+        }).observe(heading, { attributes: true });
+        start = performance.now();
+        heading.firstElementChild.click();
+      }), 'ascending');
+    };
+    const alone = await sortTime([]);
+    const replacing = await sortTime(['name', 'name']);
+    return { alone, replacing };
+  } finally {
+    await browser.close();
+  }
+}
+
+// 1,000 archives of 1,000 banks chosen at once, in a browser of its own: the
+// time from the choice to their rows, then from a search to the banks found,
+// and the bytes the page holds for them beside vantrel-list --json's.
+async function folderRun(paths) {
+  const browser = await launch();
+  try {
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(env('VANTREL_PAGE')).href);
+    await page.evaluate(() => {
+      window.benchMarks = {};
+      document.getElementById('file').addEventListener('change', () => {
+        window.benchMarks.change = performance.now();
+      }, { capture: true });
+      new MutationObserver(() => {
+        if (!document.getElementById('archives').hidden) window.benchMarks.listed ??= performance.now();
+      }).observe(document.getElementById('archives'), { attributes: true });
+    });
+    await page.setInputFiles('#file', paths);
+    await page.waitForFunction(() => window.benchMarks.listed !== undefined, null, { timeout: 600000 });
+    const marks = await page.evaluate(() => window.benchMarks);
+    const found = await page.evaluate(() => new Promise((done) => {
+      const more = document.getElementById('found-more');
+      let start = 0;
+      new MutationObserver(() => done(performance.now() - start)).observe(more, { childList: true, subtree: true,
+        characterData: true });
+      start = performance.now();
+      const find = document.getElementById('find');
+      find.value = 'bank_999';
+      find.dispatchEvent(new Event('input'));
+    }));
+    return { listed: marks.listed - marks.change, found, held: Number(await page.getAttribute('#archives', 'data-held')) };
+  } finally {
+    await browser.close();
+  }
+}
+
 // With VANTREL_BENCH_RESULTS=FILE, the figures the docs quote, appended as
 // "KEY VALUE" lines for tools/check_figures.py.
 function result(...lines) {
@@ -189,15 +263,13 @@ try {
   }
 
   if (chosen.has('damaged')) {
-    const count = Buffer.alloc(4);
-    count.writeInt32LE(2147483647);
-    writeSparse(join(work, 'damaged.big'), 1500000000, [[0, header(16)], [16, count]]);
+    writeSparse(join(work, 'damaged.big'), 1500000000, countOnly(2147483647));
     await report('1.5 GB, count 2,147,483,647', 'damaged.big', null)(blank);
     unlinkSync(join(work, 'damaged.big'));
   }
 
   if (chosen.has('million')) {
-    writeFileSync(join(work, 'banks.big'), Buffer.concat([header(16), bankTable(bankNames(banks))]));
+    writeFileSync(join(work, 'banks.big'), archive(bankNames(banks)));
     const nativeTimes = [];
     const pageTimes = [];
     const firstRows = [];
@@ -224,9 +296,7 @@ try {
   }
 
   if (chosen.has('choice')) {
-    const count = Buffer.alloc(4);
-    count.writeInt32LE(20000000);
-    writeSparse(join(work, 'long.big'), 20 + 22 * 20000000, [[0, header(16)], [16, count]]);
+    writeSparse(join(work, 'long.big'), emptyTableSize(20000000), countOnly(20000000));
     const times = [];
     for (let round = 0; round < rounds; round += 1) times.push(await choiceRun('long.big'));
     console.log(`the sample chosen during a 20,000,000-bank read, median of ${rounds} rounds: ` +
@@ -235,14 +305,50 @@ try {
     unlinkSync(join(work, 'long.big'));
   }
 
+  if (chosen.has('sorts')) {
+    const count = Buffer.alloc(4);
+    count.writeInt32LE(20000000);
+    writeSparse(join(work, 'sorts.big'), 20 + 22 * 20000000, [[0, header(16)], [16, count]]);
+    const alone = [];
+    const replacing = [];
+    for (let round = 0; round < rounds; round += 1) {
+      const times = await sortsRun('sorts.big');
+      alone.push(times.alone);
+      replacing.push(times.replacing);
+    }
+    console.log(`an ID sort of 20,000,000 banks, median of ${rounds} rounds: alone ${ms(median(alone))}, ` +
+      `after Name and Name again ${ms(median(replacing))}`);
+    unlinkSync(join(work, 'sorts.big'));
+  }
+
+  if (chosen.has('folder')) {
+    const paths = Array.from({ length: 1000 }, (_, at) => {
+      const path = join(work, `archive_${at}.big`);
+      writeFileSync(path, Buffer.concat([header(16), bankTable(bankNames(1000, `music/a${at}/bank_`))]));
+      return path;
+    });
+    const json = spawnSync(env('VANTREL_LIST', 'vantrel-list'), ['--json', '--', ...paths], { maxBuffer: 1 << 30 });
+    const listed = [];
+    const found = [];
+    let held = 0;
+    for (let round = 0; round < rounds; round += 1) {
+      const times = await folderRun(paths);
+      listed.push(times.listed);
+      found.push(times.found);
+      held = times.held;
+    }
+    console.log(`1,000 archives of 1,000 banks, median of ${rounds} rounds: listed ${ms(median(listed))}, ` +
+      `a search of their 1,000,000 names ${ms(median(found))} (the search waits 150 ms for typing to stop); ` +
+      `${mib(held / 1024)} held for the ${mib(json.stdout.length / 1024)} vantrel-list --json prints`);
+    for (const path of paths) unlinkSync(path);
+  }
+
   if (chosen.has('largest')) {
     // Tables of empty names, the least a bank takes, in sparse files: the
     // largest count the page lists, to within 2%.
     const lists = async (count) => {
       const file = 'largest.big';
-      const countBytes = Buffer.alloc(4);
-      countBytes.writeInt32LE(count);
-      writeSparse(join(work, file), 20 + 22 * count, [[0, header(16)], [16, countBytes]]);
+      writeSparse(join(work, file), emptyTableSize(count), countOnly(count));
       const page = await pageRun(file, blank);
       unlinkSync(join(work, file));
       const listed = page.status === '0' && page.count === String(count);

@@ -1,6 +1,7 @@
 // The types of the vantrel package, alike for its entry for Node and for
 // every other host's. They need neither the DOM's types nor Node's: a Blob
 // and a URL are the host's own types, when it has them.
+/// <reference lib="esnext.disposable" />
 
 /** The host's Blob type (the DOM's or Node's), when its types have one. */
 type HostBlob = typeof globalThis extends { Blob: { prototype: infer T } } ? T : never;
@@ -12,16 +13,24 @@ export interface FileHandleLike {
   readonly fd: number;
 }
 
+/** A readable stream of Node's (process.stdin, a socket, fs.createReadStream()): read as it comes, forward. */
+export interface ReadableLike {
+  pipe(...args: never[]): unknown;
+  on(...args: never[]): unknown;
+}
+
 /**
  * What open() and openHeader() read:
  * - an archive's bytes: a Uint8Array (a Buffer too), any other view of an ArrayBuffer, or an ArrayBuffer;
  *   they are read where they are, not copied, and must not change until the table has been read;
  * - a Blob or a File, in a worker, read a slice at a time with FileReaderSync, never whole
  *   (elsewhere a TypeError says so);
- * - in Node, a file's path (a string, or a file: URL) or a FileHandle, read by position with
- *   synchronous reads, never whole.
+ * - in Node, a file's path (a string, or a file: URL) or a FileHandle, read by position, never
+ *   whole, or a readable stream, read forward; open() and openHeader() read them in a thread of
+ *   their own, openSync() in the caller's (a stream it cannot read).
  */
-export type Source = ArrayBuffer | SharedArrayBuffer | ArrayBufferView | HostBlob | string | HostURL | FileHandleLike;
+export type Source =
+  | ArrayBuffer | SharedArrayBuffer | ArrayBufferView | HostBlob | string | HostURL | FileHandleLike | ReadableLike;
 
 /** The 16-byte header, every number as stored (a signed 32-bit integer). */
 export interface Header {
@@ -68,6 +77,14 @@ export class VantrelError extends Error {
   readonly message: string;
   /** The header, when the table failed after the header had been read; null otherwise. */
   readonly header: Header | null;
+  /** In Node, when the system gave a reason: its error number, as Node's own file errors have it (-2 for ENOENT). */
+  readonly errno?: number;
+  /** In Node, when the system gave a reason: the call that failed ('open', 'read'). */
+  readonly syscall?: string;
+  /** In Node, when the system gave a reason for a path: that path. */
+  readonly path?: string;
+  /** The system's own error, when it gave a reason (its code: 'ENOENT', say). */
+  readonly cause?: unknown;
 }
 
 /** An archive, open: its header, and its banks once the table has been read. */
@@ -79,7 +96,7 @@ export class Archive {
   readonly bankCount: number;
   /** Reads the bank table, once (open() has read it already); a failure is thrown at each call. */
   readBanks(): Promise<this>;
-  /** Bank index (from 0) of the table, made when asked for; a RangeError past the table. */
+  /** Bank index (from 0) of the table, made when asked for; a RangeError past the table, a TypeError for an index that is not an integer. */
   bank(index: number): Bank;
   /** Every bank, in table order, each made when it is reached. */
   banks(): Generator<Bank, void, undefined>;
@@ -93,6 +110,10 @@ export class Archive {
   screenName(bank: Bank | Uint8Array): string;
   /** Frees what the archive holds; the records taken from it stay valid. Later calls but screenName() fail with "argument". */
   close(): void;
+  /** close(), for `using`. */
+  [Symbol.dispose](): void;
+  /** close(), for `await using`: resolves once the thread that read the archive, if it had one, has ended. */
+  [Symbol.asyncDispose](): Promise<void>;
 }
 
 /** Opens an archive and reads its bank table. */
@@ -100,3 +121,6 @@ export function open(source: Source): Promise<Archive>;
 
 /** Opens an archive and reads and checks its header only: archive.readBanks() reads the table. */
 export function openHeader(source: Source): Promise<Archive>;
+
+/** Opens an archive and reads its bank table at once, blocking the caller's thread (for scripts); not a stream. */
+export function openSync(source: Exclude<Source, ReadableLike>): Archive;

@@ -1130,8 +1130,8 @@ TEST(Cpp, ArchiveAndErrors) {
             EXPECT_EQ(error.status(), VANTREL_ERROR_ARGUMENT);
         }
     };
-    const vantrel::Archive& gone = fromReader;  // NOLINT(bugprone-use-after-move): the case
-    argument([&] { fromReader.readBanks(); });
+    vantrel::Archive& gone = fromReader;  // NOLINT(bugprone-use-after-move): the case
+    argument([&] { gone.readBanks(); });  // NOLINT(clang-analyzer-cplusplus.Move)
     argument([&] { (void)gone.header(); });
     argument([&] { (void)gone.signature(); });
     argument([&] { (void)gone.bankCount(); });

@@ -385,6 +385,32 @@ TEST(Terminal, LongListingIsWrittenInLargePieces) {
     EXPECT_LE(terminal.writes, terminal.text.size() / 512) << terminal.writes << " writes";
 }
 
+// What vantrel-list writes to a socket of packets, one string a write, and
+// its exit status.
+std::pair<std::vector<std::string>, int> writesOf(fixture::RunOptions options) {
+    std::array<int, 2> ends{};
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+        return {{}, -1};
+    }
+    options.stdoutFd = ends[1];
+    std::vector<std::string> writes;
+    std::thread reader([&] {
+        std::vector<char> packet(std::size_t{1} << 20);
+        for (;;) {
+            const auto got = recv(ends[0], packet.data(), packet.size(), 0);
+            if (got <= 0) {
+                return;
+            }
+            writes.emplace_back(packet.data(), static_cast<std::size_t>(got));
+        }
+    });
+    const auto run = fixture::runProgram(VANTREL_LIST_EXE, "", options);
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    return {writes, run.status};
+}
+
 // vantrel-list's standard output, to a pipe or a socket, in the writes it
 // was made in: a socket of packets keeps each write apart. Every write is
 // whole lines, at most a pipe's 4,096 bytes, unless a line is longer than
@@ -412,25 +438,8 @@ TEST(Pipe, ListingIsWrittenInWholeLinesOfAPipesPiece) {
     const std::string expected = fixture::runProgram(VANTREL_LIST_EXE, "", options).out;
     ASSERT_GT(expected.size(), 40U * 1000U);
 
-    std::array<int, 2> ends{};
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()), 0);
-    options.stdoutFd = ends[1];
-    std::vector<std::string> writes;
-    std::thread reader([&] {
-        std::vector<char> packet(std::size_t{1} << 20);
-        for (;;) {
-            const auto got = recv(ends[0], packet.data(), packet.size(), 0);
-            if (got <= 0) {
-                return;
-            }
-            writes.emplace_back(packet.data(), static_cast<std::size_t>(got));
-        }
-    });
-    const auto run = fixture::runProgram(VANTREL_LIST_EXE, "", options);
-    close(ends[1]);
-    reader.join();
-    close(ends[0]);
-    EXPECT_EQ(run.status, 0) << run.err;
+    const auto [writes, status] = writesOf(options);
+    EXPECT_EQ(status, 0);
 
     std::string all;
     for (const std::string& piece : writes) {
@@ -461,6 +470,38 @@ TEST(Pipe, ListingIsWrittenInWholeLinesOfAPipesPiece) {
     // Gathered: about one write per piece of a pipe, and a few for each long
     // line, not one for each line.
     EXPECT_LE(writes.size(), 2 * expected.size() / kPipeAtOnce + 3 * longLines + 2);
+}
+
+// Lines that fill a pipe's piece exactly, then one more: the full piece
+// goes out as it stands, and the next line starts the next write.
+TEST(Pipe, LinesThatFillAPipesPieceExactlyGoOutWhole) {
+    const fixture::TempDir dir;
+    fixture::ArchiveSpec plan;
+    for (int bank = 0; bank < 18; ++bank) {
+        plan.banks.push_back({"bank_" + std::to_string(bank), bank, 1, 2, 3, 4});
+    }
+    fixture::writeFile(dir.path + "/a", fixture::buildArchive(plan));
+    fixture::RunOptions options;
+    options.workDir = dir.path;
+    options.args = {"--json", "a"};
+    // The line of a FILE named by n bytes: the line of "a", and n - 1 more.
+    const std::size_t base = fixture::runProgram(VANTREL_LIST_EXE, "", options).out.size() - 1;
+    ASSERT_LT(base + 1, kPipeAtOnce / 2 - 100);
+    ASSERT_GT(base + 255, kPipeAtOnce / 2 + 1);
+    const std::size_t first = kPipeAtOnce / 2 - 1;  // held: less than half a piece
+    const std::size_t second = kPipeAtOnce - first;
+    std::vector<std::string> names;
+    for (const std::size_t length : {first, second}) {
+        names.emplace_back(length - base, 'n');
+        fixture::writeFile(dir.path + "/" + names.back(), fixture::buildArchive(plan));
+    }
+    options.args = {"--json", names[0], names[1], "a"};
+    const std::string expected = fixture::runProgram(VANTREL_LIST_EXE, "", options).out;
+    ASSERT_EQ(expected.size(), kPipeAtOnce + base + 1);
+    const auto [writes, status] = writesOf(options);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(writes, (std::vector<std::string>{expected.substr(0, kPipeAtOnce),
+                                                expected.substr(kPipeAtOnce)}));
 }
 
 }  // namespace

@@ -79,17 +79,24 @@ export function blobSource(blob) {
   };
 }
 
-// Starts the library: the module instance (module) with its C API, the
-// records' layout and the codes it needs (layout), and what every caller
-// does with them.
-export async function loadVantrel() {
+// Starts the library, at once, in the caller's thread: the module instance
+// (module) with its C API, the records' layout and the codes it needs
+// (layout), and what every caller does with them. The WebAssembly is small
+// enough to be compiled where it is needed, which lets a script that must not
+// wait (openSync) start it too.
+export function loadVantrel() {
   const sources = new Map(); // by the number the library is given for each
   const texts = new Map(); // the text each write call is writing, by its number
   let nextUser = 1;
-  const module = await createVantrel({
-    wasmBinary: fromBase64(WASM_BASE64),
+  const module = {
     print() {},
     printErr() {},
+    instantiateWasm(imports, started) {
+      const compiled = new WebAssembly.Module(fromBase64(WASM_BASE64));
+      const instance = new WebAssembly.Instance(compiled, imports);
+      started(instance, compiled);
+      return instance.exports;
+    },
     vantrelRead(user, position, pointer, size) {
       const source = sources.get(user);
       if (!source) return -1;
@@ -111,7 +118,14 @@ export async function loadVantrel() {
       text.size += kept;
       return kept < size ? 1 : 0;
     },
+  };
+  // Emscripten starts the module into the object it is given; with the
+  // instance made at once, the module has started when the call returns.
+  let failed = null;
+  createVantrel(module).catch((error) => {
+    failed = error;
   });
+  if (!module.calledRun) throw failed ?? new Error('vantrel: the library\'s module did not start');
 
   // Room for a pointer the library sets, then for a bank name's screen form.
   const screenRoom = 4 * 64;
@@ -193,6 +207,32 @@ export async function loadVantrel() {
       const banks = written((writer, user) => module._vantrel_write_banks(archive, 0, count, form, writer, user),
         limit - header.size);
       return { pieces: [...header.pieces, ...banks.pieces], status: banks.status };
+    },
+
+    // The banks of archive ordered by the field key, descending or not,
+    // keeping those whose screen name holds filter (the page's entry does
+    // it): how many, the index of the bank at each place, and release();
+    // null when the order cannot be held in memory.
+    order(archive, key, descending, filter) {
+      const needle = encoder.encode(filter);
+      const keyName = encoder.encode(`${key}\0`);
+      const at = module._malloc(needle.length + keyName.length) >>> 0;
+      if (!at) return null;
+      module.HEAPU8.set(needle, at);
+      module.HEAPU8.set(keyName, at + needle.length);
+      let made = module._vantrelPageOrder(archive, at + needle.length, descending ? 1 : 0, at, needle.length) >>> 0;
+      module._free(at);
+      if (!made) return null;
+      const count = module._vantrelPageOrderCount(made) >>> 0;
+      const data = module._vantrelPageOrderData(made) >>> 2;
+      return {
+        count,
+        index: (place) => module.HEAPU32[data + place],
+        release() {
+          if (made) module._vantrelPageOrderRelease(made);
+          made = 0;
+        },
+      };
     },
 
     // The screen form of size bytes of the module's memory at pointer.

@@ -22,8 +22,8 @@ vantrel_shipped(vantrel-core PROGRAM)
 include(${VANTREL_SOURCE_DIR}/cmake/VantrelApi.cmake)
 vantrel_api_functions(exports)
 list(TRANSFORM exports PREPEND _)
-list(APPEND exports _vantrelJsOpen _vantrelJsWriter _vantrelJsLayout _vantrelPageOrder
-                    _vantrelPageOrderCount _vantrelPageOrderData _vantrelPageOrderRelease _malloc
+include(${VANTREL_SOURCE_DIR}/web/page/PageExports.cmake)
+list(APPEND exports _vantrelJsOpen _vantrelJsWriter _vantrelJsLayout ${VANTREL_PAGE_EXPORTS} _malloc
                     _free)
 list(JOIN exports "," exports)
 # One module for every JavaScript host: an ES module that is handed its

@@ -2,12 +2,12 @@
 // archive stays as it was, whatever the module's memory holds next.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { sample, sparse, vantrel } from './support.js';
+import { build, sample, vantrel } from './support.js';
 
-const names = (count) => Array.from({ length: count }, (_, index) => `kept_name_${index}`);
+const names = (count) => build.names(count, 'kept_name_');
 
 test('records, the report and the JSON taken before close() stay valid after it', async () => {
-  const archive = await vantrel.open(Buffer.concat([sparse.header(16), sparse.bankTable(names(5000))]));
+  const archive = await vantrel.open(build.archive(names(5000)));
   const taken = { header: archive.header, count: archive.bankCount, banks: [...archive.banks()],
     report: archive.report(), json: archive.json('kept.big') };
   const copy = structuredClone(taken);
@@ -15,8 +15,7 @@ test('records, the report and the JSON taken before close() stay valid after it'
   archive.close();
   // The memory the archive held is taken by others.
   for (let round = 0; round < 3; round += 1) {
-    const other = await vantrel.open(Buffer.concat([sparse.header(16), sparse.bankTable(names(5000).map((name) =>
-      name.toUpperCase()))]));
+    const other = await vantrel.open(build.archive(names(5000).map((name) => name.toUpperCase())));
     other.bank(4999);
     other.report();
     other.close();
@@ -26,6 +25,16 @@ test('records, the report and the JSON taken before close() stay valid after it'
   assert.deepEqual(archive.header, copy.header);
   assert.equal(archive.bankCount, 5000);
   assert.equal(archive.screenName(taken.banks[0]), 'kept_name_0');
+});
+
+test('Symbol.dispose and Symbol.asyncDispose close, the latter once the reading thread has ended', async () => {
+  const sync = vantrel.openSync(sample);
+  sync[Symbol.dispose]();
+  assert.throws(() => sync.bank(0), { code: 'argument' });
+  const threaded = await vantrel.open(sample);
+  await threaded[Symbol.asyncDispose]();
+  assert.throws(() => threaded.report(), { code: 'argument' });
+  assert.equal(threaded.bankCount, 3);
 });
 
 test('an archive opened through the header alone, closed before its table', async () => {

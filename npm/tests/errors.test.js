@@ -6,15 +6,10 @@ import { writeFileSync } from 'node:fs';
 import { open as openHandle } from 'node:fs/promises';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { listJson, sample, scratch, sparse, vantrel } from './support.js';
+import { build, listJson, sample, scratch, vantrel } from './support.js';
 
 const dir = scratch();
-const { header, writeSparse } = sparse;
-const count = (value) => {
-  const bytes = Buffer.alloc(4);
-  bytes.writeInt32LE(value);
-  return bytes;
-};
+const { countOnly, emptyTableSize, header, int32, writeSparse } = build;
 const headerOf = (bankAddress) => ({ signature: 'BIGB', version: 1, bankAddress, unknown: 0 });
 // A file of the case's: bytes, or a sparse file of size bytes holding parts.
 const file = (name, { bytes, size, parts }) => {
@@ -42,11 +37,11 @@ const cases = [
   ['not_bigb', 'another signature', { path: file('other.big', { bytes: Buffer.from('BIGCxxxxxxxxxxxx20') }) }, null],
   ['bad_table_address', 'a table past the end', { path: file('address.big', { bytes: header(1000) }) }, headerOf(1000)],
   ['table_truncated', 'more banks than follow',
-    { path: file('truncated.big', { bytes: Buffer.concat([header(16), count(5)]) }) }, headerOf(16)],
+    { path: file('truncated.big', { bytes: Buffer.concat([header(16), int32(5)]) }) }, headerOf(16)],
   // 160,000,000 banks of empty names: 3.5 GB of file, which 28 bytes a bank
   // in 4 GiB of memory cannot hold.
   ['out_of_memory', 'a table larger than memory', {
-    path: file('huge.big', { size: 16 + 4 + 22 * 160000000, parts: [[0, header(16)], [16, count(160000000)]] }),
+    path: file('huge.big', { size: emptyTableSize(160000000), parts: countOnly(160000000) }),
     limitKiB: 2 * 1024 * 1024,
   }, headerOf(16)],
 ];
@@ -69,10 +64,25 @@ test('every code, with the console\'s message, and the header once it was read',
   assert.equal(seen.size, 7 - 1, 'every code but argument, which the next test has');
 });
 
-test('a file that does not open, or cannot be read, keeps Node\'s reason as the cause', async () => {
-  const because = (code, reason) => (error) => error.code === code && error.cause?.code === reason;
-  await assert.rejects(vantrel.open(join(dir, 'missing.big')), because('open', 'ENOENT'));
-  await assert.rejects(vantrel.open(dir), because('io', 'EISDIR'));
+test('a file that does not open, or cannot be read, has Node\'s errno, syscall and path, and its reason as the cause', async () => {
+  const missing = join(dir, 'missing.big');
+  const cases = [
+    [missing, { code: 'open', errno: -2, syscall: 'open', path: missing }, 'ENOENT'],
+    [dir, { code: 'io', errno: -21, syscall: 'read', path: undefined }, 'EISDIR'],
+  ];
+  for (const [path, fields, reason] of cases) {
+    for (const opening of [vantrel.open, async (source) => vantrel.openSync(source)]) {
+      await assert.rejects(opening(path), (error) => {
+        assert.ok(error instanceof vantrel.VantrelError);
+        assert.deepEqual({ code: error.code, errno: error.errno, syscall: error.syscall, path: error.path }, fields);
+        assert.equal(error.cause?.code, reason);
+        return true;
+      });
+    }
+  }
+  // Bytes have no system reason.
+  const short = await vantrel.open(header(16).subarray(0, 10)).catch((error) => error);
+  assert.deepEqual([short.code, 'errno' in short, 'syscall' in short, 'path' in short], ['io', false, false, false]);
 });
 
 test('a call the archive is not ready for is "argument"', async () => {
@@ -103,10 +113,11 @@ test('a call the archive is not ready for is "argument"', async () => {
   unread.close();
 });
 
-test('a bank past the table is a RangeError', async () => {
+test('a bank past the table is a RangeError, an index that is not an integer a TypeError', async () => {
   const archive = await vantrel.open(sample);
-  for (const index of [-1, 3, 1.5, Number.NaN, '0', 2 ** 32]) {
-    assert.throws(() => archive.bank(index), RangeError, String(index));
+  for (const index of [-1, 3, 2 ** 32]) assert.throws(() => archive.bank(index), RangeError, String(index));
+  for (const index of [1.5, Number.NaN, '0', 1n, null, undefined, Infinity]) {
+    assert.throws(() => archive.bank(index), TypeError, String(index));
   }
   assert.equal(archive.bank(2).name, 'voices');
   archive.close();

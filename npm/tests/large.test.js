@@ -10,12 +10,9 @@ import { unlinkSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { consoleReport, listJson, packageDir, sample, scratch, sparse } from './support.js';
+import { build, consoleReport, listJson, packageDir, sample, scratch } from './support.js';
 
-const GiB = 2 ** 30;
 const dir = scratch();
-const { header, writeSparse, bankTable } = sparse;
-const names = (count, prefix) => Array.from({ length: count }, (_, index) => `${prefix}${index}`);
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
 // What a process of its own makes of the archive at path: its JSON line as
@@ -37,23 +34,11 @@ function opened(path, name) {
   return JSON.parse(run.stdout);
 }
 
-const at2g = bankTable(names(300, 'edge_'));
-const large = [
-  // The table ends at the file's last byte.
-  ['2 GiB - 1', 2 * GiB - 1, [[0, header(2 * GiB - 1 - at2g.length)], [2 * GiB - 1 - at2g.length, at2g]]],
-  // The table runs past 2^31.
-  ['2.5 GiB', 2.5 * GiB, [[0, header(2147000000)], [2147000000, bankTable(names(20000, 'past_'))]]],
-  // The address holds the low 32 bits of a position past 4 GiB: the table
-  // is read at the address itself, not there.
-  ['5 GiB', 5 * GiB, [[0, header(1000016)], [1000016, bankTable(names(50, 'near_'))],
-    [4 * GiB + 1000016, bankTable(names(7, 'far_'))]]],
-];
-
 test('archives past 2 and 4 GiB, by their path, in memory the table bounds', () => {
   const baseline = opened(sample, 'sample.big').peakKiB;
-  for (const [label, size, parts] of large) {
+  for (const [label, size, parts] of build.largeArchives()) {
     const path = join(dir, 'large.big');
-    writeSparse(path, size, parts);
+    build.writeSparse(path, size, parts);
     try {
       const got = opened(path, 'large.big');
       assert.equal(got.json, listJson('large.big', { cwd: dir }), label);

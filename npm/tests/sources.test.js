@@ -1,14 +1,16 @@
 // Every kind of source the package takes in Node gives the same archive, the
-// one vantrel-list and the console list; Blobs, which Node cannot read
-// synchronously, and anything else are refused with a TypeError that says so.
+// one vantrel-list and the console list, whether opened off the main thread
+// or with openSync(); Blobs, which Node cannot read synchronously, and
+// anything else are refused with a TypeError that says so.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { copyFileSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, createReadStream, readFileSync, writeFileSync } from 'node:fs';
 import { open as openHandle } from 'node:fs/promises';
 import { join } from 'node:path';
+import { Readable } from 'node:stream';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { consoleReport, env, listJson, sample, scratch, sparse, vantrel } from './support.js';
+import { build, consoleReport, env, listJson, sample, scratch, vantrel } from './support.js';
 
 const dir = scratch();
 const path = join(dir, 'sample.big');
@@ -32,6 +34,12 @@ function pipeWriter(fifo, bytes, at = bytes.length) {
 const bytes = () => readFileSync(path);
 const handles = [];
 let pipes = 0;
+// Each kind, and whether openSync() reads it too.
+const streams = [
+  ['a file\'s read stream', () => createReadStream(path)],
+  ['a stream of one byte a chunk', () => Readable.from(Array.from(bytes(), (byte) => Buffer.from([byte])))],
+  ['a child\'s standard output', () => spawn('cat', [path]).stdout],
+];
 const kinds = [
   ['a path', () => path],
   ['a file: URL', () => pathToFileURL(path)],
@@ -62,8 +70,10 @@ const kinds = [
 ];
 
 test('every kind of source lists as the console and vantrel-list do', async () => {
-  for (const [kind, make] of kinds) {
-    for (const opening of [vantrel.open, async (source) => (await vantrel.openHeader(source)).readBanks()]) {
+  const openings = [vantrel.open, async (source) => (await vantrel.openHeader(source)).readBanks()];
+  for (const [kind, make, ways] of [...kinds.map(([kind, make]) => [kind, make, [...openings, vantrel.openSync]]),
+    ...streams.map(([kind, make]) => [kind, make, openings])]) {
+    for (const opening of ways) {
       const archive = await opening(await make());
       assert.equal(archive.json('sample.big'), expected.json, kind);
       assert.deepEqual(archive.report(), new Uint8Array(expected.report), kind);
@@ -96,20 +106,23 @@ test('json() names the file as opened, unless given a name, as a string or as by
 test('csv() is what vantrel-list --csv prints, and each bank says where its entry stands', async () => {
   const names = ['a'.repeat(70), '', '=x,"\xff', 'caf\xc3\xa9', 'b'.repeat(5000),
     ...Array.from({ length: 1500 }, (_, index) => `bank${index}`)];
-  const bytes = Buffer.concat([sparse.header(16), sparse.bankTable(names)]);
+  const bytes = Buffer.concat([build.header(16), build.bankTable(names)]);
   writeFileSync(join(dir, 'odd.big'), bytes);
   const listed = spawnSync(env('VANTREL_LIST'), ['--csv', 'odd.big'], { cwd: dir });
   assert.equal(listed.status, 0);
-  const archive = await vantrel.open(bytes);
-  assert.equal(archive.csv('odd.big'), listed.stdout.toString());
-  let at = 20;
-  for (const [index, name] of names.entries()) {
-    const bank = archive.bank(index);
-    assert.deepEqual([bank.offset, bank.storedNameSize], [at, name.length], `bank ${index}`);
-    assert.deepEqual(bytes.subarray(at, at + bank.nameBytes.length), Buffer.from(bank.nameBytes));
-    at += name.length + 22;
+  // Here, off the main thread, and here from a path.
+  for (const archive of [await vantrel.open(bytes), await vantrel.open(join(dir, 'odd.big')),
+    vantrel.openSync(join(dir, 'odd.big'))]) {
+    assert.equal(archive.csv('odd.big'), listed.stdout.toString());
+    let at = 20;
+    for (const [index, name] of names.entries()) {
+      const bank = archive.bank(index);
+      assert.deepEqual([bank.offset, bank.storedNameSize], [at, name.length], `bank ${index}`);
+      assert.deepEqual(bytes.subarray(at, at + bank.nameBytes.length), Buffer.from(bank.nameBytes));
+      at += name.length + 22;
+    }
+    archive.close();
   }
-  archive.close();
 });
 
 test('the header comes before the table: a pipe whose table has not arrived', async () => {
@@ -138,12 +151,31 @@ test('a Blob or a File, which Node cannot read a slice at a time, is refused wit
 test('anything else is no source', async () => {
   for (const source of [42, null, undefined, true, {}, [0x42, 0x49, 0x47, 0x42], Symbol('file')]) {
     await assert.rejects(vantrel.open(source), { name: 'TypeError', message: /open\(\) takes a Uint8Array/ });
+    assert.throws(() => vantrel.openSync(source), { name: 'TypeError', message: /open\(\) takes a Uint8Array/ });
   }
+  // A stream cannot be read without waiting for it.
+  assert.throws(() => vantrel.openSync(createReadStream(path)), { name: 'TypeError', message: /not ReadStream/ });
+});
+
+test('open() waits for a pipe off the main thread: the event loop goes on meanwhile', async () => {
+  const fifo = join(dir, 'waiting');
+  const writer = pipeWriter(fifo, bytes(), 16);
+  let settled = false;
+  const opened = vantrel.open(fifo).finally(() => {
+    settled = true;
+  });
+  // Timers run while the table has not come: nothing blocks this thread.
+  for (let tick = 0; tick < 5; tick += 1) await new Promise((resolve) => setTimeout(resolve, 10));
+  assert.equal(settled, false);
+  writer.goOn();
+  const archive = await opened;
+  assert.equal(archive.json('sample.big'), expected.json);
+  archive.close();
+  await writer.done;
 });
 
 test('archives at once keep their banks apart', async () => {
-  const names = (prefix, count) => Array.from({ length: count }, (_, index) => `${prefix}${index}`);
-  const archiveOf = (prefix) => Buffer.concat([sparse.header(16), sparse.bankTable(names(prefix, 3000))]);
+  const archiveOf = (prefix) => build.archive(build.names(3000, prefix));
   const [first, second] = await Promise.all([vantrel.open(archiveOf('one_')), vantrel.open(archiveOf('two_'))]);
   for (const index of [0, 2999, 1024, 5, 2048, 1023]) {
     assert.equal(first.bank(index).name, `one_${index}`);

@@ -1,5 +1,5 @@
 // What the package's own tests share: the package as the build lays it out,
-// scratch folders, archives written with holes, and what vantrel-list and the
+// scratch folders, the archive builder, and what vantrel-list and the
 // console give for a file. Environment (set by CTest): VANTREL_NPM_PACKAGE
 // (the package's folder), VANTREL_LIST, VANTREL_EXE and VANTREL_SOURCE_DIR.
 import { spawnSync } from 'node:child_process';
@@ -16,7 +16,7 @@ export function env(name) {
 
 export const packageDir = env('VANTREL_NPM_PACKAGE');
 export const vantrel = await import(pathToFileURL(join(packageDir, 'node.js')).href);
-export const sparse = await import(pathToFileURL(join(env('VANTREL_SOURCE_DIR'), 'web/tests/SparseArchive.mjs')).href);
+export const build = await import(pathToFileURL(join(env('VANTREL_SOURCE_DIR'), 'tests/support/ArchiveBuilder.mjs')).href);
 export const sample = join(env('VANTREL_SOURCE_DIR'), 'examples/sample.big');
 
 // A folder of the test's own, removed when the test's process ends.

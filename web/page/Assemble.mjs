@@ -1,10 +1,11 @@
 // Puts the page together: the HTML shell with its style, its module script,
-// the worker's module (the library's module, vantrel-module.js, which the npm
-// package ships too, then the worker's script) and the shipped sample, all
+// the worker's module (the library's module, vantrel-module.js, and the
+// reader that lists through it, the npm package's archive.js, both as the
+// package ships them; then the worker's script) and the shipped sample, all
 // inline, under a Content-Security-Policy that allows exactly those inline
 // parts and no connection at all.
-//   node Assemble.mjs --dir DIR --module vantrel-module.js --sample sample.big
-//                     --out vantrel.html
+//   node Assemble.mjs --dir DIR --module vantrel-module.js --reader archive.js
+//                     --sample sample.big --out vantrel.html
 import { createHash } from 'node:crypto';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -12,7 +13,7 @@ import { parseArgs } from 'node:util';
 
 const { values: arg } = parseArgs({
   options: {
-    dir: { type: 'string' }, module: { type: 'string' }, sample: { type: 'string' }, out: { type: 'string' },
+    dir: { type: 'string' }, module: { type: 'string' }, reader: { type: 'string' }, sample: { type: 'string' }, out: { type: 'string' },
   },
 });
 const text = (path) => readFileSync(path, 'utf8');
@@ -26,7 +27,14 @@ function inline(source, closing, what) {
   return source;
 }
 
-const worker = inline([text(arg.module), text(join(arg.dir, 'worker.js'))].join('\n'), '</script', 'the worker');
+// The reader imports the module, which stands before it in the worker's one
+// module: its import line goes, and nothing else of it changes.
+const readerImport = "import { blobSource, bytesSource, joinPieces, loadVantrel } from './vantrel-module.js';\n";
+const reader = text(arg.reader);
+if (reader.split(readerImport).length !== 2) throw new Error(`${arg.reader} does not import the module once as expected`);
+
+const worker = inline([text(arg.module), reader.replace(readerImport, ''), text(join(arg.dir, 'worker.js'))].join('\n'),
+  '</script', 'the worker');
 const script = inline([
   `const SAMPLE_BASE64 = '${readFileSync(arg.sample).toString('base64')}';`,
   text(join(arg.dir, 'page.js')),

@@ -1,88 +1,147 @@
-// The page's worker: opens the chosen file with the library's C API, read by
-// position a slice at a time, and answers the page's questions from the
-// library's records: the header (as soon as it is read, before the table)
-// and how far the table's read has got, which banks in which order, the rows
-// on screen, and the report for the text view, Copy and the download, which
-// the library writes. The page script puts this module after the library's
-// module, vantrel-module.js, whose JavaScript side (loadVantrel, blobSource,
-// joinPieces) it builds on.
-/* global loadVantrel, blobSource, joinPieces */
+// The page's worker: opens the chosen file with the npm package's reader
+// (openArchive and the Archive it gives), read by position a slice at a time,
+// and answers the page's questions from the reader's records: the header (as
+// soon as it is read, before the table) and how far the table's read has
+// got, which banks in which order, the rows on screen, and the report for the
+// text view, Copy and the download, which the library writes. The page
+// script puts this module after the library's module, vantrel-module.js, and
+// the package's reader (archive.js), whose functions it builds on.
+// Beyond the reader, the page's own entry into the module (WebEntry.cpp)
+// orders and filters the banks a step at a time, measures the columns, and
+// keeps a folder's names for the search across its archives.
+/* global blobSource, joinPieces, library, openArchive, reportPieces, screenText, tableOf, VantrelError */
 
-// Characters of the listing the text view takes: all of it up to this.
+// Characters of the listing the text view takes: all of it up to this; of a
+// longer one, the page shows the beginning, of at most PART_SHOWN characters,
+// and is sent no more.
 const TEXT_LIMIT = 1024 * 1024;
+const PART_SHOWN = 64 * 1024;
 // Milliseconds between two words to the page on how far a read has got: often
 // enough for a bar that moves, seldom enough to cost the read nothing.
 const PROGRESS_EVERY = 100;
 
-let vantrel = null; // the library, as loadVantrel gives it
-let module = null;
-let layout = null; // the records' layout, the name forms and the codes, as the module gives them
-let bank = 0; // room for one bank's record
-const ready = loadVantrel().then((library) => {
-  vantrel = library;
-  ({ module, layout } = library);
-  bank = module._malloc(layout.bank.size);
-});
+const textDecoder = new TextDecoder();
+const textEncoder = new TextEncoder();
 
-const decoder = new TextDecoder();
-const int32 = (at) => module.HEAP32[at >>> 2];
-const uint32 = (at) => module.HEAPU32[at >>> 2];
-
-// The archive whose records stand in the module's memory, and its order.
+// The archive listed last ({ run, file, archive, failure, order, shown }):
+// archive is null when it did not open, failure the table's VantrelError, if
+// any.
 let current = null;
 
 function releaseOrder() {
-  if (current?.order) module._vantrelPageOrderRelease(current.order);
-  if (current) current.order = 0;
+  current?.order?.release();
+  if (current) current.order = null;
 }
 
-function release() {
+function releaseCurrent() {
   releaseOrder();
-  if (current) module._vantrel_close(current.archive);
+  current?.archive?.close();
   current = null;
 }
 
+// Numbers as the page shows them all: with a comma between thousands.
+const grouped = new Intl.NumberFormat('en-US', { useGrouping: true, maximumFractionDigits: 0 }).format;
+
+// The module and the archive's own pointer in it, for the page's entry.
+function moduleOf(archive) {
+  const { lib, archive: pointer } = tableOf(archive);
+  return { lib, module: lib.module, pointer };
+}
+
 // The cells of the rows at places first to last (not included) of the table
-// as it is ordered: number, name as shown, ID, entries, index offset, block
-// size.
+// as it is ordered: number, name as shown, ID, entries, index offset, index
+// size, block size.
 function rowCells(first, last) {
-  if (!current) return [];
-  const { archive, order, shown: count } = current;
-  const orderData = order ? module._vantrelPageOrderData(order) >>> 0 : 0;
-  const fields = layout.bank;
+  if (!current?.archive) return [];
+  const { archive, order, shown } = current;
   const cells = [];
-  const end = Math.min(last, count);
+  const end = Math.min(last, shown);
   for (let place = Math.max(first, 0); place < end; place += 1) {
-    const index = orderData ? module.HEAPU32[(orderData >>> 2) + place] : place;
-    module._vantrel_archive_banks(archive, index, 1, bank);
-    cells.push([String(index + 1), vantrel.screenNameAt(uint32(bank + fields.name), uint32(bank + fields.nameSize)),
-      String(int32(bank + fields.id)), String(int32(bank + fields.entries)),
-      String(int32(bank + fields.indexOffset)), String(int32(bank + fields.blockSize))]);
+    const index = order ? order.index(place) : place;
+    const bank = archive.bank(index);
+    cells.push([grouped(index + 1), archive.screenName(bank), grouped(bank.id), grouped(bank.entries),
+      grouped(bank.indexOffset), grouped(bank.indexSize), grouped(bank.blockSize)]);
   }
   return cells;
 }
 
 // The report as the console prints it, names in form, up to limit bytes.
 function report(form, limit = Infinity) {
-  const { archive, status } = current;
-  if (!archive) return { pieces: [new TextEncoder().encode(vantrel.statusMessage(status))], whole: true };
-  const text = vantrel.report(archive, status, form, limit);
-  return { pieces: text.pieces, whole: text.status === layout.status.ok };
+  const { archive, failure } = current;
+  if (!archive) return { pieces: [textEncoder.encode(failure.message)], whole: true };
+  return reportPieces(archive, form, limit);
 }
 
-// Once the header is read, tells the page now and then how many bytes of the
-// bank table the library has read: from the header's bank address to the
-// furthest byte read, out of those from there to the file's end, which the
-// table ends at or before.
-function reportProgress(source, id, header) {
-  const start = header.bankAddress;
-  const total = Math.max(source.size - start, 0);
-  if (start < 0 || total === 0) return;
-  const { read } = source;
-  let furthest = start;
+// Of the file's bytes from the bank address on, those read before the table
+// is, all at once: the browser reads slices asked for together side by side,
+// several times faster than one at a time, which the library's reads of the
+// table, made as it goes, must be. Past these, the table is read as it goes.
+const AHEAD_BYTES = 64 * 1024 * 1024;
+const AHEAD_SLICE = 4 * 1024 * 1024;
+// The table's count of banks, four bytes, and the least bytes an entry
+// takes (an empty name's zero byte, the skipped byte and five 32-bit fields):
+// a count the file cannot hold is refused before any entry is read, and
+// nothing is read ahead for it.
+const COUNT_SIZE = 4;
+const LEAST_ENTRY = 22;
+// Of a table, the bytes read ahead for each bank its count claims: an entry
+// whose name takes 42 bytes. Past those, a table of longer names is read as
+// it goes.
+const AHEAD_ENTRY = 64;
+
+// The source of file, which tells the page now and then, once watch(header)
+// has been called, how many bytes of the bank table the library has read:
+// from the header's bank address to the furthest byte read, out of those from
+// there to the file's end, which the table ends at or before. Until then,
+// each read takes just the bytes asked for: the header's. readAhead() then
+// reads the first of the table's bytes at once, which the reads of the table
+// take from memory.
+function watchedSource(file, id) {
+  const source = blobSource(file);
+  const { read: readFile } = source;
+  let watching = false;
+  let ahead = null; // { start, end, slices }: bytes read ahead, from start on, AHEAD_SLICE a slice
+  // The bytes at position, from those read ahead when they hold them all.
+  const read = (position, into) => {
+    if (!watching) {
+      const bytes = new FileReaderSync().readAsArrayBuffer(file.slice(position, position + into.length));
+      into.set(new Uint8Array(bytes));
+      return bytes.byteLength;
+    }
+    if (ahead === null || position < ahead.start || position + into.length > ahead.end) return readFile(position, into);
+    for (let copied = 0; copied < into.length;) {
+      const from = position + copied - ahead.start;
+      const slice = ahead.slices[Math.floor(from / AHEAD_SLICE)];
+      const part = slice.subarray(from % AHEAD_SLICE, from % AHEAD_SLICE + into.length - copied);
+      into.set(part, copied);
+      copied += part.length;
+    }
+    return into.length;
+  };
+  let start = 0;
+  let total = 0;
+  let furthest = 0;
   let last = performance.now();
+  source.readAhead = async () => {
+    if (start < 0 || file.size - start < COUNT_SIZE) return;
+    const count = new DataView(new FileReaderSync().readAsArrayBuffer(file.slice(start, start + COUNT_SIZE)))
+      .getInt32(0, true);
+    if (count <= 0 || (file.size - start - COUNT_SIZE) / LEAST_ENTRY < count) return;
+    const end = Math.min(start + AHEAD_BYTES, file.size, start + COUNT_SIZE + count * AHEAD_ENTRY);
+    const slices = [];
+    for (let at = start; at < end; at += AHEAD_SLICE) {
+      slices.push(file.slice(at, Math.min(at + AHEAD_SLICE, end)).arrayBuffer());
+    }
+    const read = (await Promise.all(slices)).map((slice) => new Uint8Array(slice));
+    if (read.reduce((size, slice) => size + slice.length, 0) === end - start) ahead = { start, end, slices: read };
+  };
+  // Nothing is read after the table.
+  source.done = () => {
+    ahead = null;
+  };
   source.read = (position, into) => {
     const got = read(position, into);
+    if (total === 0) return got;
     furthest = Math.max(furthest, position + got);
     const now = performance.now();
     if (now - last >= PROGRESS_EVERY) {
@@ -91,105 +150,413 @@ function reportProgress(source, id, header) {
     }
     return got;
   };
+  source.watch = (header) => {
+    watching = true;
+    start = header.bankAddress;
+    furthest = start;
+    total = start < 0 ? 0 : Math.max(file.size - start, 0);
+  };
+  return source;
 }
 
-function list({ id, run, file, first, last }) {
-  release();
-  const source = blobSource(file);
-  const { status: opened, archive, user } = vantrel.open(source);
-  if (archive) {
-    // The header shows while the table is read, and then how far that has got.
-    const header = vantrel.header(archive);
-    self.postMessage({ type: 'header', id, header });
-    reportProgress(source, id, header);
+// The browser would not give the file's bytes: its reason, not the library's
+// word on a read error.
+const unreadable = (error) => ({ status: 1, unreadable: `(The browser's reason: ${error.cause.name}.)` });
+
+async function list({ id, run, orderId, file, first, last }) {
+  making?.giveUp();
+  releaseCurrent();
+  const source = watchedSource(file, id);
+  let archive;
+  try {
+    archive = await openArchive(file, false, () => ({ source, name: file.name }));
+  } catch (error) {
+    if (!(error instanceof VantrelError)) throw error;
+    if (error.cause !== undefined) return unreadable(error);
+    current = { run, file, archive: null, failure: error, order: null, orderId, shown: 0 };
+    const text = report('screen');
+    return {
+      status: 1, tooLarge: error.code === 'out_of_memory', message: error.message, code: error.code, header: null,
+      count: null,
+      text: textDecoder.decode(joinPieces(text.pieces)), textComplete: true, cells: null,
+    };
   }
-  const status = archive ? module._vantrel_read_banks(archive) : opened;
-  vantrel.letGo(user);
-  if (source.error) {
-    // The browser would not give the file's bytes: its reason, not the
-    // library's word on a read error.
-    module._vantrel_close(archive);
-    return { status: 1, unreadable: `(The browser's reason: ${source.error.name}.)` };
+  // The header shows while the table is read, and then how far that has got.
+  self.postMessage({ type: 'header', id, header: archive.header });
+  source.watch(archive.header);
+  let failure = null;
+  try {
+    try {
+      await source.readAhead();
+    } catch {
+      // The table's reads meet the same failure, and say it.
+    }
+    await archive.readBanks();
+  } catch (error) {
+    source.done();
+    if (!(error instanceof VantrelError)) throw error;
+    if (error.cause !== undefined) {
+      archive.close();
+      return unreadable(error);
+    }
+    failure = error;
   }
-  const { ok } = layout.status;
-  const count = status === ok ? module._vantrel_archive_bank_count(archive) >>> 0 : 0;
-  current = { run, archive, status, order: 0, count, shown: count };
-  const text = report(layout.forms.screen, TEXT_LIMIT);
+  source.done();
+  current = { run, file, archive, failure, order: null, orderId, shown: archive.bankCount };
+  const text = report('screen', TEXT_LIMIT);
   return {
-    status: status === ok ? 0 : 1,
-    tooLarge: status === layout.status.outOfMemory,
-    message: status === ok ? null : vantrel.statusMessage(status),
-    header: archive ? vantrel.header(archive) : null,
-    count: status === ok ? count : null,
-    text: decoder.decode(joinPieces(text.pieces)),
+    status: failure ? 1 : 0,
+    tooLarge: failure?.code === 'out_of_memory',
+    message: failure ? failure.message : null,
+    code: failure ? failure.code : null,
+    header: archive.header,
+    count: failure ? null : archive.bankCount,
+    text: text.whole ? textDecoder.decode(joinPieces(text.pieces)) : beginning(text.pieces, PART_SHOWN),
     textComplete: text.whole,
-    cells: status === ok ? rowCells(first, last) : null,
+    cells: failure ? null : rowCells(first, last),
+    widths: failure ? null : widths(archive),
   };
 }
 
-// Orders and filters the banks; the number shown, or -1 when the order could
-// not be held in memory.
-function order({ key, descending, filter }) {
-  const needle = new TextEncoder().encode(filter);
-  const keyName = new TextEncoder().encode(`${key}\0`);
-  const at = module._malloc(needle.length + keyName.length);
-  module.HEAPU8.set(needle, at >>> 0);
-  module.HEAPU8.set(keyName, (at >>> 0) + needle.length);
-  const made = module._vantrelPageOrder(current.archive, at + needle.length, descending ? 1 : 0, at,
-    needle.length) >>> 0;
+// The first size characters of the text written in pieces, or all of it.
+function beginning(pieces, size) {
+  const decoder = new TextDecoder();
+  let text = '';
+  for (const piece of pieces) {
+    text += decoder.decode(piece, { stream: true });
+    if (text.length >= size) return text.slice(0, size);
+  }
+  return text + decoder.decode();
+}
+
+// The most characters each column's values take as the table shows them:
+// the bank's number, then the five fields.
+function widths(archive) {
+  const { module, pointer } = moduleOf(archive);
+  const at = module._malloc(40) >>> 0;
+  module._vantrelPageRanges(pointer, at);
+  const ranges = Array.from({ length: 10 }, (_, place) => module.HEAP32[(at >>> 2) + place]);
   module._free(at);
-  if (!made) return -1;
+  const fields = Array.from({ length: 5 }, (_, place) =>
+    Math.max(width(ranges[2 * place]), width(ranges[2 * place + 1])));
+  return [width(Math.max(archive.bankCount, 1)), ...fields];
+}
+
+// A number's width as the page shows it, in widths of a digit: a comma
+// or a minus sign takes about half of one, and a quarter more is kept spare.
+function width(value) {
+  const text = grouped(value);
+  const narrow = (text.match(/[,-]/g) ?? []).length;
+  return text.length - narrow / 2 + 0.25;
+}
+
+// The order being made, if any: the question it answers, and how to give it up.
+let making = null;
+
+// Lets the worker look at the page's questions: a new order, Cancel, rows.
+const channel = new MessageChannel();
+const waiting = [];
+channel.port1.onmessage = () => waiting.shift()?.();
+const pause = () => new Promise((resume) => {
+  waiting.push(resume);
+  channel.port2.postMessage(null);
+});
+
+// Milliseconds of work between two looks at the page's questions.
+const SLICE = 8;
+
+// Orders and filters the banks a slice at a time, telling the page how far
+// it has got; an order asked for later, or Cancel, gives it up. Its answer:
+// the number shown and the first rows, or that it was given up or could not
+// be held in memory. The order itself is one of the page's entry, read as
+// the rows are drawn.
+async function order({ id, orderId, key, descending, filter, first, last }) {
+  making?.giveUp();
+  if (!current?.archive || current.failure) return { gaveUp: true };
+  const { module, pointer } = moduleOf(current.archive);
+  const needle = textEncoder.encode(filter);
+  const keyName = textEncoder.encode(`${key}\0`);
+  const at = module._malloc(needle.length + keyName.length) >>> 0;
+  if (!at) return { failed: true };
+  module.HEAPU8.set(needle, at);
+  module.HEAPU8.set(keyName, at + needle.length);
+  let made = module._vantrelPageOrderStart(pointer, at + needle.length, descending ? 1 : 0, at, needle.length) >>> 0;
+  module._free(at);
+  if (!made) return { failed: true };
+  const run = current;
+  const job = { gaveUp: false };
+  job.giveUp = () => { job.gaveUp = true; };
+  making = job;
+  let told = performance.now();
+  let step = 0;
+  for (;;) {
+    const slice = performance.now();
+    do step = module._vantrelPageOrderStep(made, 65536);
+    while (step === 0 && performance.now() - slice < SLICE);
+    if (step !== 0) break;
+    if (performance.now() - told >= PROGRESS_EVERY) {
+      told = performance.now();
+      self.postMessage({ type: 'progress', id, done: module._vantrelPageOrderProgress(made), total: 1000 });
+    }
+    await pause();
+    if (job.gaveUp || run !== current) break;
+  }
+  if (making === job) making = null;
+  if (step !== 1 || run !== current) {
+    module._vantrelPageOrderRelease(made);
+    return step === -1 ? { failed: true } : { gaveUp: true };
+  }
   releaseOrder();
-  current.order = made;
-  return module._vantrelPageOrderCount(made) >>> 0;
+  const count = module._vantrelPageOrderCount(made) >>> 0;
+  const data = module._vantrelPageOrderData(made) >>> 2;
+  current.order = {
+    count,
+    // The memory may grow while the order stands: its view is taken anew.
+    index: (place) => module.HEAPU32[data + place],
+    release() {
+      if (made) module._vantrelPageOrderRelease(made);
+      made = 0;
+    },
+  };
+  current.orderId = orderId;
+  current.shown = count;
+  return { count, orderId, cells: rowCells(first, last) };
+}
+
+// The archives of a folder (or of several files chosen at once): each one's
+// header and bank count, or its failure, and its banks' names, which the
+// search across them looks in. The archives themselves are closed.
+let folder = [];
+
+function releaseFolder() {
+  for (const { names, module } of folder) if (names) module._vantrelPageNameListRelease(names);
+  folder = [];
+}
+
+// Reads each file as an archive, telling the page now and then how many
+// have been read. held: the bytes the names and summaries take.
+async function archives({ id, files, names = [] }) {
+  making?.giveUp();
+  releaseCurrent();
+  releaseFolder();
+  let told = performance.now();
+  let held = 0;
+  const summaries = [];
+  for (const [place, file] of files.entries()) {
+    if (performance.now() - told >= PROGRESS_EVERY) {
+      told = performance.now();
+      self.postMessage({ type: 'progress', id, read: place, total: files.length });
+    }
+    const summary = { header: null };
+    const kept = { names: 0, count: 0, module: null, lib: null };
+    let archive = null;
+    try {
+      archive = await openArchive(file, false, () => ({ source: blobSource(file), name: file.name }));
+      summary.header = archive.header;
+      await archive.readBanks();
+      summary.count = archive.bankCount;
+      const { lib, module, pointer } = moduleOf(archive);
+      kept.module = module;
+      kept.lib = lib;
+      kept.names = module._vantrelPageNameList(pointer) >>> 0;
+      kept.count = summary.count;
+      if (kept.names) held += module._vantrelPageNameListSize(kept.names) >>> 0;
+      else Object.assign(summary, { code: 'out_of_memory', message: 'Error: Out of memory' });
+    } catch (error) {
+      if (!(error instanceof VantrelError)) throw error;
+      if (error.cause !== undefined) {
+        Object.assign(summary, { code: 'unreadable', message: `The browser could not read this file (${error.cause.name}).` });
+      } else {
+        Object.assign(summary, { code: error.code, message: error.message });
+      }
+    }
+    archive?.close();
+    folder.push(kept);
+    held += 64; // the summary's own record
+    summaries.push(summary);
+  }
+  const shown = await Promise.all(names.map((name) => screenText(textEncoder.encode(name))));
+  return { summaries, held, names: shown };
+}
+
+// The banks whose name holds filter, across the folder's archives, in their
+// order and each archive's table order: at most limit of them, with the
+// number of all.
+function find({ filter, limit }) {
+  const needle = textEncoder.encode(filter);
+  const room = 4096;
+  const matches = [];
+  let total = 0;
+  folder.forEach(({ names, count, module, lib }, archive) => {
+    if (!names) return;
+    // Room for the places, the offsets, where to go on from, then the needle.
+    const places = module._malloc(8 * room + 4 + needle.length) >>> 0;
+    const offsets = places + 4 * room;
+    const next = offsets + 4 * room;
+    const at = next + 4;
+    module.HEAPU8.set(needle, at);
+    for (let from = 0; from < count;) {
+      const found = module._vantrelPageNameListFind(names, at, needle.length, from, places, offsets, room, next) >>> 0;
+      for (let match = 0; match < found && matches.length < limit; match += 1) {
+        const name = module.HEAPU32[(offsets >>> 2) + match];
+        const end = module.HEAPU8.indexOf(0, name);
+        matches.push([archive, module.HEAPU32[(places >>> 2) + match], lib.screenNameAt(name, end - name)]);
+      }
+      total += found;
+      from = module.HEAPU32[next >>> 2];
+    }
+    module._free(places);
+  });
+  return { matches, total };
+}
+
+// What vantrel-list --json FILE prints for the archive listed, FILE being
+// name: its records, or the error object of its failure.
+function json(name) {
+  const { archive, failure } = current;
+  if (archive) return archive.json(name);
+  // Opening failed: the error object alone, which the reader gives only of
+  // an archive, from the C API.
+  const lib = library();
+  const { module, layout } = lib;
+  let status = 1;
+  while (status <= layout.status.argument && lib.statusName(status) !== failure.code) status += 1;
+  const bytes = textEncoder.encode(name);
+  const at = module._malloc(bytes.length + 1) >>> 0;
+  if (!at) return null;
+  try {
+    module.HEAPU8.set(bytes, at);
+    return written(lib, (writer, user) =>
+      module._vantrel_write_json_error(0, at, bytes.length, status, 0, layout.forms.stored, writer, user));
+  } finally {
+    module._free(at);
+  }
+}
+
+// What vantrel-list --csv FILE prints for the archive listed, FILE being
+// name: the header row, then its rows; the header row alone when it could
+// not be listed.
+function csv(name) {
+  const { archive, failure } = current;
+  if (archive && !failure) return archive.csv(name);
+  const lib = library();
+  return written(lib, (writer, user) => lib.module._vantrel_write_csv_header(writer, user));
+}
+
+// The text that write(writer, user) writes through the C API, or null.
+function written(lib, write) {
+  const text = lib.written(write);
+  return text.status === lib.layout.status.ok ? textDecoder.decode(joinPieces(text.pieces)) : null;
+}
+
+const forms = { json: { write: json, type: 'application/json' }, csv: { write: csv, type: 'text/csv' } };
+
+// An entry's bytes the detail view shows whole; of a longer one (a long name,
+// the most of it dropped), the first of them and its last lines.
+const ENTRY_WHOLE = 4096;
+const ENTRY_HEAD = 1024;
+// An entry's bytes after its name: the zero byte, the skipped byte and the
+// five 32-bit fields.
+const ENTRY_AFTER_NAME = 22;
+
+// The bank at place in the order shown, where its entry stands in the file,
+// and the entry's bytes, sliced from the file there: { offset, size, parts },
+// each part { at, bytes } with at counted from the entry's start; of a long
+// entry the part between its first bytes and its last line or two is left
+// out. The row's cells come too, as the table shows them.
+function entry({ place, orderId }) {
+  if (!current?.archive || current.failure || orderId !== current.orderId || place < 0 || place >= current.shown) {
+    return { entry: null };
+  }
+  const { archive, order, file } = current;
+  const index = order ? order.index(place) : place;
+  const bank = archive.bank(index);
+  const size = bank.storedNameSize + ENTRY_AFTER_NAME;
+  const spans = size <= ENTRY_WHOLE ? [[0, size]]
+    : [[0, ENTRY_HEAD], [Math.floor((size - ENTRY_AFTER_NAME) / 16) * 16 - 16, size]];
+  const reader = new FileReaderSync();
+  let parts;
+  try {
+    parts = spans.map(([from, to]) => ({
+      at: from,
+      bytes: new Uint8Array(reader.readAsArrayBuffer(file.slice(bank.offset + from, bank.offset + to))),
+    }));
+  } catch (error) {
+    return { entry: null, unreadable: error.name };
+  }
+  return { entry: { index, offset: bank.offset, size, parts }, cells: rowCells(place, place + 1)[0] };
 }
 
 // Each answer carries the id of the question, so that the page can set aside
 // answers for a run or an order it has left.
-function answer(data) {
+async function answer(data) {
   switch (data.type) {
     case 'name':
-      return { name: vantrel.screenName(new TextEncoder().encode(data.name)) };
+      return { name: await screenText(textEncoder.encode(data.name)) };
     case 'list':
       return list(data);
     case 'report': {
       if (!current || current.run !== data.run) return { report: null };
-      const whole = report(layout.forms.stored);
+      const whole = report('stored');
       return { report: whole.whole ? new Blob(whole.pieces, { type: 'text/plain' }) : null };
     }
     // Whether the listing in its screen form, as the text view shows it,
     // takes at most limit bytes; and that listing, for Copy, when it does.
     case 'copyable':
       if (!current || current.run !== data.run) return { copyable: false };
-      return { copyable: report(layout.forms.screen, data.limit).whole };
+      return { copyable: report('screen', data.limit).whole };
     case 'copy': {
       if (!current || current.run !== data.run) return { copy: null };
-      const shown = report(layout.forms.screen, data.limit);
+      const shown = report('screen', data.limit);
       return { copy: shown.whole ? new Blob(shown.pieces, { type: 'text/plain' }) : null };
     }
-    case 'order': {
-      const shown = order(data);
-      if (shown < 0) return { failed: true };
-      current.shown = shown;
-      return { count: shown, cells: rowCells(data.first, data.last) };
+    case 'form': {
+      if (!current || current.run !== data.run) return { text: null };
+      const { write, type } = forms[data.form];
+      const text = write(data.name);
+      return { text: text === null ? null : new Blob([text], { type }) };
     }
+    case 'stop-order':
+      making?.giveUp();
+      return {};
+    case 'archives':
+      return archives(data);
+    case 'find':
+      return find(data);
     case 'rows':
-      return { cells: rowCells(data.first, data.last) };
+      return { orderId: current?.orderId ?? 0, cells: rowCells(data.first, data.last) };
+    case 'entry':
+      return entry(data);
     default:
       throw new Error(`no such question: ${data.type}`);
   }
 }
 
-// Questions are answered in the order they come, once the module is ready.
-self.onmessage = async ({ data }) => {
-  let reply;
-  try {
-    await ready;
-    reply = answer(data);
-  } catch (error) {
-    // Not an outcome of the library, which reports its own failures: the
-    // module itself stopped, or the page's side ran out of room.
-    reply = { failed: true, reason: String(error) };
-  }
-  self.postMessage({ type: data.type, id: data.id, ...reply });
+// Not an outcome of the library, which reports its own failures: the module
+// itself stopped, or the page's side ran out of room.
+const stopped = (error) => ({ failed: true, reason: String(error) });
+
+// Questions are answered one after another, in the order they come; an
+// order, once started, is made between the questions that come after it,
+// and answered when made.
+let answered = Promise.resolve();
+self.onmessage = ({ data }) => {
+  answered = answered.then(async () => {
+    let reply;
+    try {
+      if (data.type === 'order') {
+        const making = order(data);
+        making.then((made) => self.postMessage({ type: data.type, id: data.id, ...made }),
+          (error) => self.postMessage({ type: data.type, id: data.id, ...stopped(error) }));
+        return;
+      }
+      reply = await answer(data);
+    } catch (error) {
+      reply = stopped(error);
+    }
+    self.postMessage({ type: data.type, id: data.id, ...reply });
+  });
 };
+
+// The library starts with the worker, before an archive is chosen.
+library();

@@ -22,7 +22,7 @@ import { extname, join, normalize, sep } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { rendererPeakKiB } from './RendererMemory.mjs';
-import { bankTable, header, writeSparse } from './SparseArchive.mjs';
+import { countOnly, emptyTableSize, largeArchives, writeSparse } from '../../tests/support/ArchiveBuilder.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -109,9 +109,9 @@ test('every archive of the corpus, as a File and as its bytes, in a worker', asy
   await page.close();
 });
 
-test('the hostile names, on a screen', async () => {
+test('the hostile names: stored, on a screen and in JSON, as the name rules\' table has them', async () => {
   const page = await pageWith(browser, [cases.find(({ name }) => name === 'hostile_names').path]);
-  assert.deepEqual((await page.evaluate(() => window.inWorker({ task: 'screenNames' }))).problems, []);
+  assert.deepEqual((await page.evaluate(() => window.inWorker({ task: 'names' }))).problems, []);
   await page.close();
 });
 
@@ -124,22 +124,12 @@ test('a page\'s own thread reads no Blob, and no path, and says so', async () =>
 });
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
-const names = (count, prefix) => Array.from({ length: count }, (_, index) => `${prefix}${index}`);
-const count = (value) => {
-  const bytes = Buffer.alloc(4);
-  bytes.writeInt32LE(value);
-  return bytes;
-};
 
 test('archives past 2 and 4 GiB, and a table too large, as Files, in memory the table bounds', async () => {
-  const at2g = bankTable(names(300, 'edge_'));
   const large = [
-    ['2 GiB - 1', 2 * GiB - 1, [[0, header(2 * GiB - 1 - at2g.length)], [2 * GiB - 1 - at2g.length, at2g]]],
-    ['2.5 GiB', 2.5 * GiB, [[0, header(2147000000)], [2147000000, bankTable(names(20000, 'past_'))]]],
-    ['5 GiB', 5 * GiB, [[0, header(1000016)], [1000016, bankTable(names(50, 'near_'))],
-      [4 * GiB + 1000016, bankTable(names(7, 'far_'))]]],
+    ...largeArchives(),
     // 160,000,000 banks: more than 4 GiB of records.
-    ['a table too large', 16 + 4 + 22 * 160000000, [[0, header(16)], [16, count(160000000)]]],
+    ['a table too large', emptyTableSize(160000000), countOnly(160000000)],
   ];
   // A browser of its own for each, so that the peaks are this page's alone.
   const peak = async (files, then) => {
@@ -180,7 +170,7 @@ test('archives past 2 and 4 GiB, and a table too large, as Files, in memory the 
   }
 });
 
-test('the examples of docs/npm.md, in Node and in a worker, list the sample', async () => {
+test('the examples of docs/npm.md, in Node (as an ES module and from require) and in a worker, list the sample', async () => {
   const sample = cases.find(({ name }) => name === 'sample');
   const [node, printed] = docBlocks('npm-node');
   const script = join(consumer, 'docs-example.mjs');
@@ -189,6 +179,11 @@ test('the examples of docs/npm.md, in Node and in a worker, list the sample', as
   copyFileSync(sample.path, join(folder, 'sample.big'));
   const run = spawnSync(process.execPath, [script], { cwd: folder, encoding: 'utf8' });
   assert.deepEqual([run.status, run.stdout, run.stderr], [0, printed, '']);
+  const [required, requiredPrinted] = docBlocks('npm-require');
+  const commonJs = join(consumer, 'docs-example.cjs');
+  writeFileSync(commonJs, required);
+  const loaded = spawnSync(process.execPath, [commonJs], { cwd: folder, encoding: 'utf8' });
+  assert.deepEqual([loaded.status, loaded.stdout, loaded.stderr], [0, requiredPrinted, '']);
 
   const page = await pageWith(browser, [sample.path]);
   const answer = await page.evaluate(() => new Promise((resolve) => {

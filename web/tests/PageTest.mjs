@@ -15,7 +15,9 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { rendererPeakKiB } from './RendererMemory.mjs';
-import { bankTable, header, writeSparse } from './SparseArchive.mjs';
+import {
+  bankTable, countOnly, emptyTableSize, header, writeSparse,
+} from '../../tests/support/ArchiveBuilder.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -70,9 +72,7 @@ function writeArchive(file, bytes) {
 // written with a hole where the table is.
 function writeEmptyBanks(file, count) {
   const path = join(work, file);
-  const countBytes = Buffer.alloc(4);
-  countBytes.writeInt32LE(count);
-  writeSparse(path, 20 + 22 * count, [[0, header(16)], [16, countBytes]]);
+  writeSparse(path, emptyTableSize(count), countOnly(count));
   return path;
 }
 
@@ -166,6 +166,11 @@ async function expectAccessible(page, label) {
     [], label);
 }
 
+// Numbers as the page shows them: a comma between thousands.
+const grouped = (value) => value.toLocaleString('en-US');
+// A bank's five fields as the table shows them.
+const fieldTexts = (bank) => [bank.id, bank.entries, bank.index_offset, bank.index_size, bank.block_size].map(grouped);
+
 const cellTexts = (page, column) => page.$$eval(`#rows-view .row > :nth-child(${column})`,
   (cells) => cells.map((cell) => cell.textContent));
 const rowTexts = (page) => page.$$eval('#rows-view .row',
@@ -175,10 +180,10 @@ const summary = (page) => page.$$eval('#summary dd', (fields) => fields.map((fie
 // Every cell of a table short enough to be drawn whole, against the records;
 // names as the table shows them (their stored text when not given).
 async function expectTable(page, archive, label, names = archive.banks.map((bank) => bank.name)) {
-  assert.deepEqual(await rowTexts(page), archive.banks.map((bank, index) => [String(index + 1), names[index],
-    String(bank.id), String(bank.entries), String(bank.index_offset), String(bank.block_size)]), label);
-  assert.deepEqual((await summary(page)).slice(2), [archive.signature, String(archive.version),
-    String(archive.bank_address), String(archive.unknown), String(archive.banks.length)], label);
+  assert.deepEqual(await rowTexts(page), archive.banks.map((bank, index) => [grouped(index + 1), names[index],
+    ...fieldTexts(bank)]), label);
+  assert.deepEqual((await summary(page)).slice(2), [archive.signature, grouped(archive.version),
+    grouped(archive.bank_address), grouped(archive.unknown), grouped(archive.banks.length)], label);
 }
 
 test('the sample, picked and tried, lists as the console lists it, every cell from the records', async () => {
@@ -229,6 +234,10 @@ test('every damaged archive fails with the console message and status, and lists
     const message = expected.report.subarray(expected.report.lastIndexOf(0x0a) + 1).toString('latin1');
     assert.ok(await page.isVisible('#error'), name);
     assert.equal(await page.textContent('#error-text'), message, name);
+    // After the console's words, one plain sentence of what the page checked.
+    const checked = await page.textContent('#error-detail');
+    assert.match(checked, /^ The page checked that [^.]+\.$/, name);
+    if (message === 'Error: Wrong File Type!') assert.match(checked, /starts with the letters BIGB/, name);
     // The banner says "Error" no more often than the message does.
     const banner = await page.textContent('#error');
     assert.equal(banner.split('Error').length, message.split('Error').length, `${name}: ${banner}`);
@@ -300,7 +309,7 @@ test('the File field shows a name by the screen rule; long names and sizes wrap 
   rmSync(folder, { recursive: true, force: true });
 });
 
-test('an empty table, dropped on the page, lists no bank; several dropped get a note', async () => {
+test('an empty table, dropped on the page, lists no bank; several dropped list as archives', async () => {
   const expected = cases.get('empty_table');
   const page = await context.newPage();
   await page.goto(pageUrl);
@@ -320,10 +329,171 @@ test('an empty table, dropped on the page, lists no bank; several dropped get a 
   assert.equal(await page.textContent('#bank-count'), '0');
   assert.equal(await page.isVisible('#error'), false);
   assert.equal(await page.isVisible('#notice'), false);
-  await drop([['first.big', bytes], ['second.big', [...readFileSync(cases.get('sample').path)]], ['third.big', bytes]]);
-  assert.equal(await page.textContent('#file-name'), 'first.big');
-  assert.match(await page.textContent('#notice'), /^3 files were dropped; .* the first of them\.$/);
+  const dropped = await page.evaluateHandle((list) => {
+    const transfer = new DataTransfer();
+    for (const [name, content] of list) transfer.items.add(new File([Uint8Array.from(content)], name));
+    return transfer;
+  }, [['first.big', bytes], ['second.big', [...readFileSync(cases.get('sample').path)]], ['third.big', bytes]]);
+  await page.dispatchEvent('main', 'drop', { dataTransfer: dropped });
+  await page.waitForSelector('#archives', { state: 'visible' });
+  assert.deepEqual(await page.$$eval('#archive-list tbody tr', (rows) => rows.map((row) => row.cells[0].textContent)),
+    ['first.big', 'second.big', 'third.big']);
+  assert.equal(await page.isVisible('#summary'), false);
   await page.close();
+});
+
+test('several files or a folder list as archives, one search finds banks in all, and each lists as one does', async () => {
+  const folder = mkdtempSync(join(work, 'folder-'));
+  const files = {
+    'a_sample.big': readFileSync(cases.get('sample').path),
+    'b_picture.png': Buffer.from('\x89PNG\r\n\x1a\n0123456789abcdef', 'latin1'),
+    'c_music.big': Buffer.concat([header(16), tableOf(['intro', Buffer.from('ñandú', 'utf8').toString('latin1'), 'outro'])]),
+    'd_short.big': Buffer.from('BIGB'),
+    'e_truncated.big': readFileSync(cases.get('damaged/count_more_than_follow_but_bytes_remain').path),
+    'f_voices.big': Buffer.concat([header(16), tableOf(['NANDU_take', Buffer.from('ÑANDÚ', 'utf8').toString('latin1')])]),
+  };
+  const paths = Object.entries(files).map(([name, bytes]) => {
+    writeFileSync(join(folder, name), bytes);
+    return join(folder, name);
+  });
+  // What vantrel-list --json holds for the same files, a line each.
+  const json = spawnSync(env('VANTREL_LIST'), ['--json', '--', ...paths], { maxBuffer: 1 << 30 });
+  const lines = json.stdout.toString('utf8').trim().split('\n').map((line) => JSON.parse(line));
+  for (const how of ['#file', '#folder']) {
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    await page.setInputFiles(how, how === '#file' ? paths : folder);
+    await page.waitForSelector('#archives', { state: 'visible' });
+    const rows = await page.$$eval('#archive-list tbody tr', (all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
+    const prefix = how === '#file' ? '' : `${folder.split('/').at(-1)}/`;
+    assert.deepEqual(rows, lines.map((line, at) => {
+      const name = `${prefix}${Object.keys(files)[at]}`;
+      if (line.error === undefined) {
+        return [name, line.signature, grouped(line.version), grouped(line.bank_address), grouped(line.bank_count)];
+      }
+      const header = line.signature === undefined ? ''
+        : `${line.signature}, version ${grouped(line.version)}, bank address ${grouped(line.bank_address)}: `;
+      return [name, `${header}${line.error} (${line.code})`];
+    }), how);
+    assert.equal(await page.textContent('#archives-shown'), '6 archives, 8 banks; 3 could not be listed');
+    // The names and summaries the page holds, against the JSON's bytes.
+    const held = Number(await page.getAttribute('#archives', 'data-held'));
+    assert.ok(held > 0 && held <= 2 * json.stdout.length, `${held} bytes held for ${json.stdout.length} of JSON`);
+
+    await page.fill('#find', 'ñandú');
+    await page.waitForSelector('#found-more:text("2 banks found in 2 archives.")');
+    const found = await page.$$eval('#found-list tbody tr', (all) => all.map((row) => [...row.cells].map((cell) => cell.textContent)));
+    assert.deepEqual(found, [[`${prefix}c_music.big`, '2', 'ñandú'], [`${prefix}f_voices.big`, '2', 'ÑANDÚ']]);
+    await page.fill('#find', 'zzz');
+    await page.waitForSelector('#found-more:text("No bank\'s name holds “zzz”.")');
+    assert.equal(await page.isVisible('#found'), false);
+    await expectAccessible(page, `archives by ${how}`);
+
+    // Choosing an archive lists it as a single file is listed.
+    await page.click(`#archive-list button:text-is("${prefix}a_sample.big")`);
+    await listed(page);
+    await expectConsoleOutcome(page, cases.get('sample'), `${how}: the sample from the list`);
+    assert.equal(await page.getAttribute('#archive-list tbody tr:first-child', 'aria-current'), 'true');
+    // A bank found lists its archive, filtered as the search was.
+    await page.fill('#find', 'NANDU');
+    await page.waitForSelector('#found-more:text("1 bank found in 1 archive.")');
+    await page.click(`#found-list button:text-is("${prefix}f_voices.big")`);
+    await page.waitForSelector('#shown:text-is("1 of 2 banks")');
+    assert.deepEqual(await cellTexts(page, 2), ['NANDU_take']);
+    await page.click(`#archive-list button:text-is("${prefix}b_picture.png")`);
+    await page.waitForSelector('#error-text:text-is("Error: Wrong File Type!")');
+    assert.equal(await page.isVisible('#archives'), true, 'the list stays');
+    await page.close();
+  }
+  rmSync(folder, { recursive: true, force: true });
+});
+
+test('Download JSON and Download CSV save what vantrel-list --json and --csv print for the file, named as the page knows it', async () => {
+  const chosen = [...cases].filter(([name]) => ['sample', 'tricky_names', 'extreme_values', 'empty_table',
+    'empty_names'].includes(name) || name.startsWith('damaged/'));
+  for (const [name, expected] of chosen) {
+    const page = await listFile(expected.path);
+    const file = expected.path.split('/').at(-1);
+    for (const form of ['json', 'csv']) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#download-${form}`)]);
+      assert.equal(download.suggestedFilename(), `${file}.${form}`, name);
+      const run = spawnSync(env('VANTREL_LIST'), [`--${form}`, '--', file], { cwd: join(expected.path, '..') });
+      assert.ok(readFileSync(await download.path()).equals(run.stdout), `${name} ${form}: ${run.stdout}`);
+    }
+    await page.close();
+  }
+});
+
+// The detail view's bytes as it shows them: each line's offset in the file
+// and its bytes, read back from the hex; and its parts' rows.
+const detailShown = (page) => page.evaluate(() => ({
+  lines: [...document.querySelectorAll('#detail-bytes .line')].map((line) => [Number(line.dataset.offset),
+    line.querySelector('.hex').textContent.trim().split(' ').map((byte) => parseInt(byte, 16))]),
+  tail: document.querySelectorAll('#detail-bytes .hex .part-tail').length,
+  skipped: [...document.querySelectorAll('#detail-bytes .hex .part-skip')].map((byte) => byte.textContent),
+  gaps: document.querySelectorAll('#detail-bytes .gap').length,
+  parts: [...document.querySelectorAll('#detail-fields tbody tr')].map((row) =>
+    [...row.cells].map((cell) => cell.textContent)),
+}));
+
+test('a row opens its entry\'s bytes where they stand in the file, each field decoded beside them', async () => {
+  const names = ['short', '', 'n'.repeat(50), 'L'.repeat(70), 'x'.repeat(5000), 'caf\xe9\x01=tab'];
+  const fields = (index) => [1000 * index - 3, 0 - index, index * 16, 0x12345678, -2147483648 + index];
+  const path = writeArchive('detail.big', tableOf(names, fields));
+  const file = readFileSync(path);
+  // Each entry right after the one before, from the count's end.
+  const offsets = names.map((_, index) => 20 + names.slice(0, index).reduce((sum, name) => sum + name.length + 22, 0));
+  for (const width of [320, 1440]) {
+    const page = await listFile(path, { viewport: { width, height: 900 } });
+    for (const [index, name] of names.entries()) {
+      // A click opens a row; Enter on the current row, moved by the keys, does too.
+      if (index % 2 === 0) {
+        await page.click(`#rows-view .row:nth-child(${index + 1}) > :first-child`);
+      } else {
+        await page.focus('#rows');
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('Enter');
+      }
+      await page.waitForSelector('#detail[open]');
+      await page.waitForFunction((at) => document.querySelector('#detail-bytes .line')?.dataset.offset === String(at),
+        offsets[index]);
+      const shown = await detailShown(page);
+      const size = name.length + 22;
+      for (const [at, bytes] of shown.lines) {
+        assert.ok(at >= offsets[index] && at + bytes.length <= offsets[index] + size, `${width} px, bank ${index}: ${at}`);
+        assert.deepEqual(bytes, [...file.subarray(at, at + bytes.length)], `${width} px, bank ${index} at ${at}`);
+      }
+      const bytesShown = shown.lines.reduce((sum, [, bytes]) => sum + bytes.length, 0);
+      assert.equal(shown.gaps, name.length > 4000 ? 1 : 0, `bank ${index}`);
+      if (shown.gaps === 0) assert.equal(bytesShown, size, `bank ${index}: the whole entry`);
+      assert.equal(shown.lines.at(-1)[0] + shown.lines.at(-1)[1].length, offsets[index] + size, 'up to its end');
+      if (name.length <= 4000) assert.equal(shown.tail, Math.max(name.length - 50, 0), `bank ${index}: the tail`);
+      assert.deepEqual(shown.skipped, [file[offsets[index] + name.length + 1].toString(16).padStart(2, '0')]);
+      // Each field at its offset, its four bytes, and its value.
+      const fieldRows = shown.parts.slice(-5);
+      fields(index).forEach((value, at) => {
+        const where = offsets[index] + name.length + 2 + 4 * at;
+        const [offset, bytes, , decoded] = fieldRows[at];
+        assert.equal(offset, `${grouped(where)} (0x${where.toString(16)})`, `bank ${index} field ${at}`);
+        assert.equal(bytes, [...file.subarray(where, where + 4)].map((byte) => byte.toString(16).padStart(2, '0')).join(' '));
+        assert.equal(decoded, grouped(value));
+      });
+      assert.deepEqual(shown.parts.map((row) => row[2]), ['Name', ...(name.length > 50 ? ['Name, dropped'] : []),
+        'End of the name', 'Skipped', 'ID', 'Entries', 'Index offset', 'Index size', 'Block size'], `bank ${index}`);
+      if (index === 3) {
+        await expectAccessible(page, `${width} px: the detail view`);
+        await page.screenshot({ path: join(env('VANTREL_SHOTS'), `detail-${width}.png`) });
+        await page.$eval('#detail-bytes', (bytes) => bytes.scrollIntoView({ block: 'end' }));
+        await page.screenshot({ path: join(env('VANTREL_SHOTS'), `detail-${width}-bytes.png`) });
+      }
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'detail-close');
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#detail:not([open])', { state: 'attached' });
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'rows', 'the rows have focus again');
+      assert.equal(await page.getAttribute(`#rows-view .row:nth-child(${index + 1})`, 'aria-current'), 'true');
+    }
+    await page.close();
+  }
 });
 
 test('100,000 banks: exact download, the count, sorting, and filtering whose count and rows agree', async () => {
@@ -339,6 +509,7 @@ test('100,000 banks: exact download, the count, sorting, and filtering whose cou
   // Whenever a heading's sort state changes, the rows beside it are in that order.
   await page.evaluate(() => {
     window.shownLog = [];
+    const fromText = (text) => Number(text.replaceAll(',', ''));
     window.sortLog = [];
     const shown = document.getElementById('shown');
     const column = (at) => [...document.querySelectorAll(`#rows-view .row > :nth-child(${at})`)]
@@ -353,7 +524,7 @@ test('100,000 banks: exact download, the count, sorting, and filtering whose cou
     new MutationObserver(() => {
       const sorted = document.querySelector('.head [aria-sort]:not([aria-sort="none"])');
       window.sortLog.push({ key: sorted.firstElementChild.dataset.key, how: sorted.getAttribute('aria-sort'),
-        numbers: column(1).map(Number), names: column(2), ids: column(3).map(Number) });
+        numbers: column(1).map(fromText), names: column(2), ids: column(3).map(fromText) });
     }).observe(document.querySelector('.head'), { attributes: true, attributeFilter: ['aria-sort'], subtree: true });
   });
   const settled = () => page.waitForSelector('#banks:not([aria-busy])', { state: 'attached' });
@@ -362,7 +533,7 @@ test('100,000 banks: exact download, the count, sorting, and filtering whose cou
     await page.click(`.head [data-key="${key}"]`);
     await settled();
   };
-  assert.deepEqual(await firstIds(), ['100000', '99999', '99998']);
+  assert.deepEqual(await firstIds(), ['100,000', '99,999', '99,998']);
   await sortBy('id');
   assert.deepEqual(await firstIds(), ['1', '2', '3']);
   assert.equal(await page.getAttribute('.head :has(> [data-key="id"])', 'aria-sort'), 'ascending');
@@ -413,10 +584,10 @@ const rowsInView = (page) => page.$eval('#rows', (box) => {
   return [...box.querySelectorAll('.row')].filter((row) => {
     const rect = row.getBoundingClientRect();
     return rect.top >= top - 0.5 && rect.bottom <= bottom + 0.5;
-  }).map((row) => Number(row.firstChild.textContent));
+  }).map((row) => Number(row.firstChild.textContent.replaceAll(',', '')));
 });
 
-test('past 600,000 banks the keyboard steps one row, and a screen with Page Down or Space', async () => {
+test('past 600,000 banks the arrow keys move the current row, the view with it, and Page Down or Space a screen; Copy row', async () => {
   const expected = cases.get('banks_700000');
   const page = await listFile(expected.path);
   assert.equal(await page.getAttribute('#bank-count', 'data-count'), '700000');
@@ -430,17 +601,31 @@ test('past 600,000 banks the keyboard steps one row, and a screen with Page Down
         const rect = row.getBoundingClientRect();
         return rect.top >= top - 0.5 && rect.bottom <= bottom + 0.5;
       });
-      return Number(whole?.firstChild.textContent) === want;
+      return Number(whole?.firstChild.textContent.replaceAll(',', '')) === want;
     }, first);
     return rowsInView(page);
   };
+  const current = () => page.$eval('#rows-view .row[aria-current="true"]',
+    (row) => Number(row.firstChild.textContent.replaceAll(',', '')));
   const start = await rowsInView(page);
   assert.equal(start[0], 1);
   const screen = start.length;
   assert.ok(screen > 5, `${screen} rows in view`);
+  // The arrow keys move the current row; the view follows once it would
+  // leave the view, a row at a time.
+  assert.equal(await current(), 1);
+  for (let place = 2; place <= screen; place += 1) {
+    assert.deepEqual(await press('ArrowDown', 1), start, `row ${place} current, the view still`);
+    assert.equal(await current(), place);
+  }
   assert.deepEqual(await press('ArrowDown', 2), start.map((place) => place + 1));
+  assert.equal(await current(), screen + 1);
   assert.equal((await press('ArrowDown', 3))[0], 3);
+  assert.equal((await press('ArrowUp', 3))[0], 3);
+  assert.equal(await current(), screen + 1);
+  for (let place = screen; place > 2; place -= 1) await press('ArrowUp', 3);
   assert.equal((await press('ArrowUp', 2))[0], 2);
+  assert.equal(await current(), 2);
   // A screen at a time: the row after the last in view comes first; none is passed over.
   let view = await rowsInView(page);
   for (let round = 0; round < 3; round += 1) {
@@ -448,11 +633,25 @@ test('past 600,000 banks the keyboard steps one row, and a screen with Page Down
     view = await press('PageDown', next);
     assert.equal(view.length, screen);
   }
-  assert.equal((await press('Space', view.at(-1) + 1)).length, screen);
+  view = await press('Space', view.at(-1) + 1);
+  assert.equal(view.length, screen);
+  assert.equal(await current(), view[0], 'a screen down makes its first row current');
   const end = await press('End', 700000 - screen + 1);
   assert.equal(end.at(-1), 700000);
+  assert.equal(await current(), 700000);
   assert.equal((await press('PageUp', end[0] - screen)).at(-1), end[0] - 1);
   assert.equal((await press('Home', 1))[0], 1);
+  assert.equal(await current(), 1);
+  // Copy row, and Ctrl+C in the rows, take the current row as the table shows it.
+  await press('ArrowDown', 1);
+  await page.click('#copy-row');
+  await page.waitForSelector('#shown:text("copied")');
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
+    `${(await rowTexts(page))[1].join('\t')}\n`);
+  await page.focus('#rows');
+  await press('ArrowDown', 1);
+  await page.keyboard.press('Control+c');
+  await page.waitForFunction(async () => (await navigator.clipboard.readText()).startsWith('3\t'));
   await page.close();
 });
 
@@ -480,12 +679,12 @@ test('at phone width every field of each bank can be read without hovering', asy
     const drawn = await rowTexts(page);
     assert.ok(drawn.length > 1, name);
     assert.deepEqual(drawn.map((cells) => cells.slice(2)), archive.banks.slice(0, drawn.length).map((bank) =>
-      [String(bank.id), String(bank.entries), String(bank.index_offset), String(bank.block_size)]), name);
+      fieldTexts(bank)), name);
     assert.deepEqual(await clipped(), [], name);
     await page.focus('#rows');
     await page.keyboard.press('End');
     await page.waitForFunction((last) => document.querySelector('#rows-view .row:last-child > .num')
-      ?.textContent === last, String(archive.banks.length));
+      ?.textContent === last, grouped(archive.banks.length));
     assert.deepEqual(await clipped(), [], `${name}, at its end`);
     assert.ok(await page.$eval('html', (root) => root.scrollWidth <= 375), `${name}: no sideways scrolling`);
     if (name === 'tricky_names') {
@@ -526,6 +725,12 @@ test('at every width every column stands inside the table, every cell whole, eac
           if (!whole(element)) found.push(`cut: ${element.textContent}`);
         }
         if (document.documentElement.scrollWidth > window.innerWidth) found.push('the page scrolls sideways');
+        // An escape is never broken across two lines.
+        for (const escape of document.querySelectorAll('#rows-view .esc')) {
+          if (escape.getClientRects().length !== 1 || escape.getBoundingClientRect().height > 24) {
+            found.push(`split: ${escape.textContent}`);
+          }
+        }
         if (!cards) {
           // Each heading stands over its column.
           for (const row of rows) {
@@ -647,6 +852,142 @@ test('a sort by name folds A-Z as the filter does, with the bytes breaking ties;
   unlinkSync(path);
 });
 
+test('the filter and the name sort fold case in every script; Index size sorts as the other fields do', async () => {
+  const names = ['ñandú', 'ÑANDÚ', 'Straße', 'STRASSE', 'ΣΊΣΥΦΟΣ', 'σίσυφος', 'Ⱥtlas', 'ⱥtlas', 'plain'];
+  const sizes = [30, 10, 20, 90, 50, 70, 60, 80, 40];
+  const path = writeArchive('scripts.big', tableOf(names.map((name) => Buffer.from(name, 'utf8').toString('latin1')),
+    (index) => [index, index, index, sizes[index], index]));
+  const page = await listFile(path);
+  const expectShown = async (filter, wanted) => {
+    await page.fill('#filter', filter);
+    await page.waitForSelector(`#shown:text-is("${wanted.length} of 9 banks")`);
+    await page.waitForFunction((names) => JSON.stringify([...document.querySelectorAll('#rows-view .name')]
+      .map((cell) => cell.textContent)) === JSON.stringify(names), wanted, { timeout: 5000 })
+      .catch(() => {});
+    assert.deepEqual(await cellTexts(page, 2), wanted, filter);
+  };
+  await expectShown('ÑANDÚ', ['ñandú', 'ÑANDÚ']);
+  await expectShown('ñandú', ['ñandú', 'ÑANDÚ']);
+  await expectShown('ⱥTLAS', ['Ⱥtlas', 'ⱥtlas']);
+  // Final sigma folds as sigma does; ß is one letter of its own (simple folding).
+  await expectShown('σίσυφοσ', ['ΣΊΣΥΦΟΣ', 'σίσυφος']);
+  await expectShown('straße', ['Straße']);
+  await page.fill('#filter', '');
+  await page.waitForSelector('#shown:text-is("9 banks")');
+  const sorted = async (key, aria) => {
+    await page.click(`.head [data-key="${key}"]`);
+    await page.waitForSelector(`.head [aria-sort="${aria}"] > [data-key="${key}"]`);
+    await page.waitForSelector('#banks:not([aria-busy])', { state: 'attached' });
+    return (await rowTexts(page)).map((cells) => cells[0]);
+  };
+  // Names that fold alike stand together, in the order of their bytes.
+  assert.deepEqual((await sorted('name', 'ascending')).map((place) => names[place - 1]),
+    ['plain', 'STRASSE', 'Straße', 'ÑANDÚ', 'ñandú', 'ΣΊΣΥΦΟΣ', 'σίσυφος', 'Ⱥtlas', 'ⱥtlas']);
+  const bySize = [...sizes.keys()].sort((a, b) => sizes[a] - sizes[b]).map((index) => grouped(index + 1));
+  assert.deepEqual(await sorted('indexSize', 'ascending'), bySize);
+  assert.deepEqual(await sorted('indexSize', 'descending'), [...bySize].reverse());
+  assert.deepEqual((await rowTexts(page)).map((cells) => cells[5]), [...sizes].sort((a, b) => b - a).map(grouped));
+  await page.close();
+  unlinkSync(path);
+});
+
+// The contrast of two colours, as WCAG computes it.
+function contrast(a, b) {
+  const luminance = ([red, green, blue]) => [red, green, blue].map((value) => {
+    const c = value / 255;
+    return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  }).reduce((sum, c, at) => sum + c * [0.2126, 0.7152, 0.0722][at], 0);
+  const [light, dark] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+test('focus rings and the edges of inputs stand at 3:1 or more against what they touch, light and dark', async () => {
+  for (const colorScheme of ['light', 'dark']) {
+    const page = await listFile(cases.get('sample').path, { colorScheme });
+    // Each element Tab reaches: its ring's colour and the backgrounds beside
+    // the ring, and each input's edge and the backgrounds on both its sides.
+    const seen = new Map();
+    for (let press = 0; press < 30; press += 1) {
+      await page.keyboard.press('Tab');
+      const found = await page.evaluate(() => {
+        const colour = (text) => text.match(/[\d.]+/g).map(Number);
+        const opaque = (element) => {
+          for (let at = element; at; at = at.parentElement) {
+            const [r, g, b, a = 1] = colour(getComputedStyle(at).backgroundColor);
+            if (a > 0) return [r, g, b];
+          }
+          return colour(getComputedStyle(document.documentElement).backgroundColor);
+        };
+        const active = document.activeElement;
+        if (active === document.body) return null;
+        const holders = [active, active.closest('.grid'), active.id === 'file' ? document.querySelector('.primary') : null];
+        const ring = holders.find((element) => element && getComputedStyle(element).outlineStyle !== 'none' &&
+          parseFloat(getComputedStyle(element).outlineWidth) > 0);
+        if (!ring) return { id: active.id || active.textContent, ring: null };
+        const style = getComputedStyle(ring);
+        const inside = parseFloat(style.outlineOffset) < 0;
+        const edge = active.matches('input:not([type="file"])') ? {
+          colour: colour(getComputedStyle(active).borderTopColor),
+          backs: [opaque(active), opaque(active.parentElement)],
+        } : null;
+        return {
+          id: active.id || active.dataset.key || active.textContent,
+          ring: colour(style.outlineColor),
+          backs: inside ? [opaque(ring)] : [opaque(ring.parentElement)],
+          edge,
+        };
+      });
+      if (found) seen.set(found.id, found);
+    }
+    for (const wanted of ['file', 'sample', 'filter', 'order', 'name', 'indexSize', 'rows', 'copy-listing',
+      'download-listing', 'listing']) {
+      assert.ok(seen.has(wanted), `${colorScheme}: Tab reaches ${wanted}: ${[...seen.keys()]}`);
+    }
+    for (const [id, { ring, backs, edge }] of seen) {
+      assert.ok(ring, `${colorScheme}: ${id} has a focus ring`);
+      for (const back of backs) {
+        assert.ok(contrast(ring, back) >= 3, `${colorScheme}: ${id}'s ring ${ring} on ${back}: ${contrast(ring, back)}`);
+      }
+      for (const back of edge?.backs ?? []) {
+        assert.ok(contrast(edge.colour, back) >= 3, `${colorScheme}: ${id}'s edge on ${back}: ${contrast(edge.colour, back)}`);
+      }
+    }
+    await page.close();
+  }
+});
+
+test('a 50-byte name takes one line from 1,024 px; on a phone two header cards a row, and the banks in view', async () => {
+  const long = 'sound/ambience/forest_night_wind_loop_variant_0042';
+  assert.equal(long.length, 50);
+  const names = Array.from({ length: 300 }, (_, index) => `sound/bank_${index}`);
+  names[1] = long;
+  const path = writeArchive('fifty_bytes.big', tableOf(names));
+  for (const width of [1024, 1440]) {
+    const page = await listFile(path, { viewport: { width, height: 800 } });
+    const lines = await page.$eval('#rows-view .row:nth-child(2) > .name', (name) => {
+      const range = document.createRange();
+      range.selectNodeContents(name);
+      return new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
+    });
+    assert.equal(await page.textContent('#rows-view .row:nth-child(2) > .name'), long);
+    assert.equal(lines, 1, `${width} px: the 50-byte name on one line`);
+    await page.close();
+  }
+  for (const width of [320, 390]) {
+    const page = await listFile(path, { viewport: { width, height: 640 } });
+    const tops = await page.$$eval('#summary dl > div', (cards) => cards.map((card) => card.getBoundingClientRect().top));
+    // File and size have rows of their own; the other five stand two a row.
+    assert.deepEqual(tops.slice(2).map((top) => tops.slice(2).indexOf(top)), [0, 0, 2, 2, 4], `${width} px`);
+    const first = await page.$eval('#rows-view .row', (row) => {
+      const rect = row.getBoundingClientRect();
+      return { top: rect.top, bottom: rect.bottom, height: window.innerHeight };
+    });
+    assert.ok(first.top >= 0 && first.bottom <= first.height, `${width} px: the first bank in view: ${JSON.stringify(first)}`);
+    await page.close();
+  }
+  unlinkSync(path);
+});
+
 test('a million banks: the table tells its real size and each row its place, and Copy points to Download', async () => {
   const path = writeEmptyBanks('million.big', 1000000);
   try {
@@ -658,7 +999,7 @@ test('a million banks: the table tells its real size and each row its place, and
     await page.focus('#rows');
     await page.keyboard.press('End');
     await page.waitForSelector('#rows-view .row:last-child[aria-rowindex="1000001"]');
-    assert.equal(await page.textContent('#rows-view .row:last-child > .num'), '1000000');
+    assert.equal(await page.textContent('#rows-view .row:last-child > .num'), '1,000,000');
     // The listing passes what Copy puts on the clipboard.
     assert.equal(await page.isDisabled('#copy-listing'), true);
     assert.equal(await page.isVisible('#copy-note'), true);
@@ -777,6 +1118,63 @@ test('a 20-million-bank read shows the header at once; Cancel, or a new choice, 
   }
 });
 
+test('at 20,000,000 banks a new sort or filter replaces the one under way, which shows its progress and can be cancelled', async () => {
+  const path = writeEmptyBanks('twenty_million_sorted.big', 20000000);
+  try {
+    const page = await context.newPage();
+    await page.goto(pageUrl);
+    await page.setInputFiles('#file', path);
+    await listed(page);
+    assert.equal(await page.getAttribute('#bank-count', 'data-count'), '20000000');
+    // Every order shown, as its heading's state, and every progress seen.
+    await page.evaluate(() => {
+      window.sortLog = [];
+      new MutationObserver(() => {
+        const sorted = document.querySelector('.head [aria-sort]:not([aria-sort="none"])');
+        window.sortLog.push(`${sorted.firstElementChild.dataset.key} ${sorted.getAttribute('aria-sort')}`);
+      }).observe(document.querySelector('.head'), { attributes: true, attributeFilter: ['aria-sort'], subtree: true });
+    });
+    const sortingShown = () => page.waitForSelector('#sorting', { state: 'visible' });
+    await page.click('[data-key="name"]');
+    await sortingShown();
+    assert.match(await page.textContent('#sort-text'), /^Sorting the banks: \d+%$/);
+    await page.click('[data-key="name"]');
+    await sortingShown();
+    await page.click('[data-key="id"]');
+    await page.waitForSelector('.head [aria-sort="ascending"] > [data-key="id"]');
+    assert.deepEqual(await page.evaluate(() => window.sortLog), ['id ascending'], 'the replaced sorts never showed');
+    assert.equal(await page.isVisible('#sorting'), false);
+    assert.deepEqual((await rowTexts(page)).slice(0, 2).map((cells) => cells[0]), ['1', '2']);
+    // A filter replaces a sort, and is ordered as last asked; Cancel, and
+    // Escape, leave the order shown as it was.
+    await page.click('[data-key="name"]');
+    await sortingShown();
+    await page.fill('#filter', 'x');
+    await page.waitForSelector('#shown:text-is("0 of 20,000,000 banks")');
+    await page.fill('#filter', '');
+    await page.waitForSelector('#shown:text-is("20,000,000 banks")');
+    for (const how of ['#sort-cancel', 'Escape']) {
+      await page.click('[data-key="name"]');
+      await sortingShown();
+      if (how === 'Escape') await page.keyboard.press('Escape');
+      else await page.click(how);
+      await page.waitForSelector('#sorting', { state: 'hidden' });
+      assert.equal(await page.getAttribute('#banks', 'aria-busy'), null, how);
+    }
+    await page.waitForSelector('.head [aria-sort="ascending"] > [data-key="name"]');
+    await page.waitForTimeout(500);
+    assert.deepEqual([...new Set(await page.evaluate(() => window.sortLog))], ['id ascending', 'name ascending'],
+      'a cancelled sort never showed');
+    assert.equal(await page.textContent('#shown'), '20,000,000 banks');
+    // Sorts go on after a cancel.
+    await page.click('[data-key="blockSize"]');
+    await page.waitForSelector('.head [aria-sort="ascending"] > [data-key="blockSize"]');
+    await page.close();
+  } finally {
+    unlinkSync(path);
+  }
+});
+
 test('archives past 2 GiB and 4 GiB, written with holes, list as the console lists them', async () => {
   const tableOf = (count, prefix) => table(count, prefix);
   const at2g = table(300, 'edge_');
@@ -810,9 +1208,7 @@ test('archives past 2 GiB and 4 GiB, written with holes, list as the console lis
 
 test('a 1.5 GB archive with a damaged count is refused in little memory', async () => {
   const path = join(work, 'damaged.big');
-  const count = Buffer.alloc(4);
-  count.writeInt32LE(2147483647);
-  writeSparse(path, 1500000000, [[0, header(16)], [16, count]]);
+  writeSparse(path, 1500000000, countOnly(2147483647));
   // A browser of its own for each, so that the peaks are this page's alone.
   const peak = async (open) => {
     const own = await launch();
@@ -846,9 +1242,7 @@ test('a 1.5 GB archive with a damaged count is refused in little memory', async 
 
 test('a table more than the browser can hold gets the page\'s own word, pointing to the console', async () => {
   const path = join(work, 'huge.big');
-  const count = Buffer.alloc(4);
-  count.writeInt32LE(160000000);
-  writeSparse(path, 16 + 4 + 22 * 160000000, [[0, header(16)], [16, count]]);
+  writeSparse(path, emptyTableSize(160000000), countOnly(160000000));
   try {
     const page = await listFile(path);
     assert.equal(await page.getAttribute('#error', 'data-kind'), 'too-large');

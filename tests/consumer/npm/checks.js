@@ -110,13 +110,21 @@ export async function checkArchive(vantrel, source, expected) {
   return problems;
 }
 
-// The problems with the names of the hostile archive at source: each bank's
-// screen form is the rule's (shown: its hex, in table order).
-export async function checkScreenNames(vantrel, source, shown) {
+// The problems with the names of the hostile archive at source against the
+// name rules' table (screen_names.tsv's text, a name a line, in table order,
+// its columns the hex of the stored name, its form on a screen that takes
+// UTF-8, on one that does not, and in JSON): each bank's nameBytes are the
+// stored name's first 50 bytes, its screenName() the UTF-8 screen form and
+// its name the JSON text.
+export async function checkNames(vantrel, source, table) {
+  const rows = table.trim().split('\n').map((line) => line.split('\t'));
   const problems = [];
   const archive = await vantrel.open(source);
-  const forms = Array.from(archive.banks(), (bank) => hex(new TextEncoder().encode(archive.screenName(bank))));
-  compare(problems, 'screen forms', forms, shown);
+  const banks = [...archive.banks()];
+  const utf8 = (bytes) => hex(new TextEncoder().encode(bytes));
+  compare(problems, 'stored names', banks.map((bank) => hex(bank.nameBytes)), rows.map(([stored]) => stored.slice(0, 100)));
+  compare(problems, 'screen forms', banks.map((bank) => utf8(archive.screenName(bank))), rows.map((row) => row[1]));
+  compare(problems, 'JSON names', banks.map((bank) => utf8(bank.name)), rows.map((row) => row[3]));
   archive.close();
   return problems;
 }

@@ -1,8 +1,8 @@
 // The package's types as a project in TypeScript checks them, under --strict:
 // every export, used as its documentation says, and misuses, each marked as
 // an error expected, that must not type-check. It is checked, not run.
-import { Archive, open, openHeader, VantrelError } from 'vantrel';
-import type { Bank, FileHandleLike, Header, Source, VantrelErrorCode } from 'vantrel';
+import { Archive, open, openHeader, openSync, VantrelError } from 'vantrel';
+import type { Bank, FileHandleLike, Header, ReadableLike, Source, VantrelErrorCode } from 'vantrel';
 
 export async function names(source: Source): Promise<string[]> {
   const archive: Archive = await open(source);
@@ -43,6 +43,8 @@ export async function failure(source: Source): Promise<VantrelErrorCode | null> 
     const header: Header | null = error.header;
     const message: string = error.message;
     const code: VantrelErrorCode = error.code;
+    const system: [number | undefined, string | undefined, string | undefined] = [error.errno, error.syscall, error.path];
+    void system;
     // @ts-expect-error: the header may be missing
     const version: number = error.header.version;
     return header === null ? code : `${message}${version}` === '' ? null : code;
@@ -50,10 +52,22 @@ export async function failure(source: Source): Promise<VantrelErrorCode | null> 
 }
 
 declare const handle: FileHandleLike;
+declare const stream: ReadableLike;
 export const sources: Source[] = [
   new Uint8Array(16), new ArrayBuffer(16), new DataView(new ArrayBuffer(16)), 'music.big',
-  new URL('file:///music.big'), handle, new Blob([]), new File([], 'music.big'),
+  new URL('file:///music.big'), handle, new Blob([]), new File([], 'music.big'), stream,
 ];
+
+export function blocking(path: string): number {
+  const archive: Archive = openSync(path);
+  archive[Symbol.dispose]();
+  return archive.bankCount;
+}
+export async function disposed(path: string): Promise<void> {
+  await (await open(path))[Symbol.asyncDispose]();
+}
+// @ts-expect-error: openSync() reads no stream
+void openSync(stream);
 
 // @ts-expect-error: a number is no source
 void open(16);

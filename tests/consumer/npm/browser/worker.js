@@ -2,7 +2,7 @@
 // File and as its bytes, and checks it against what the programs gave for
 // it, which it fetches from the cases/ folder beside the page.
 import * as vantrel from '../node_modules/vantrel/index.js';
-import { checkArchive, checkScreenNames } from '../checks.js';
+import { checkArchive, checkNames } from '../checks.js';
 
 const fetched = async (name) => {
   const response = await fetch(new URL(`../cases/${name}`, import.meta.url));
@@ -24,10 +24,9 @@ const tasks = {
     }
     return { problems };
   },
-  // The hostile names' screen forms against the rule's.
-  async screenNames({ files: [file] }) {
-    const shown = (await text('screen_names.tsv')).trim().split('\n').map((line) => line.split('\t')[1]);
-    return { problems: await checkScreenNames(vantrel, file, shown) };
+  // The hostile names against the name rules' table.
+  async names({ files: [file] }) {
+    return { problems: await checkNames(vantrel, file, await text('screen_names.tsv')) };
   },
   // What a large File lists as: its JSON line, the SHA-256 of its report,
   // or the failure's code and message.

@@ -1,19 +1,19 @@
 // The package, installed from its tarball, in Node: every archive of the
 // corpus, opened by its path and from its bytes, gives what vantrel-list
-// --json and the console give for it; the hostile names show by the screen
-// rule.
+// --json and the console give for it; the hostile names are read by the name
+// rules' table.
 import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
 import * as vantrel from 'vantrel';
-import { checkArchive, checkScreenNames } from '../checks.js';
+import { checkArchive, checkNames } from '../checks.js';
 import { writeCases } from './fixtures.js';
 
 const dir = mkdtempSync(join(tmpdir(), 'vantrel-consumer-'));
 after(() => rmSync(dir, { recursive: true, force: true }));
-const { cases, screenNames } = writeCases(dir);
+const { cases, nameTable } = writeCases(dir);
 
 const sources = [
   ['its path', (path) => path],
@@ -28,7 +28,7 @@ for (const { name, path, expected } of cases) {
   });
 }
 
-test('the hostile names, on a screen', async () => {
+test('the hostile names: stored, on a screen and in JSON, as the name rules\' table has them', async () => {
   const { path } = cases.find(({ name }) => name === 'hostile_names');
-  assert.deepEqual(await checkScreenNames(vantrel, path, screenNames), []);
+  assert.deepEqual(await checkNames(vantrel, path, nameTable), []);
 });

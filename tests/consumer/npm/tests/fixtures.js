@@ -21,7 +21,8 @@ function run(command, args, options) {
 }
 
 // Writes the archives into dir; returns them as { name, file, path, expected }
-// with expected as checks.js takes it, and the hostile names' screen forms.
+// with expected as checks.js takes it, and the name rules' table
+// (screen_names.tsv's text, as checkNames takes it).
 export function writeCases(dir) {
   if (run(program('VANTREL_CORPUS'), [dir], { stdio: 'inherit' }).status !== 0) {
     throw new Error('vantrel-corpus failed');
@@ -35,7 +36,5 @@ export function writeCases(dir) {
     writeFileSync(join(dir, `${file}.report`), report);
     return { name, file, path: join(dir, file), expected: { file, json, report } };
   });
-  const screenNames = readFileSync(join(dir, 'screen_names.tsv'), 'utf8').trim().split('\n')
-    .map((line) => line.split('\t')[1]);
-  return { cases, screenNames };
+  return { cases, nameTable: readFileSync(join(dir, 'screen_names.tsv'), 'utf8') };
 }
