@@ -15,7 +15,7 @@
 // VANTREL_BENCH_BANKS and VANTREL_BENCH_ROUNDS change the number of banks
 // and of rounds.
 import { spawnSync } from 'node:child_process';
-import { closeSync, mkdtempSync, openSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, closeSync, mkdtempSync, openSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { performance } from 'node:perf_hooks';
@@ -137,6 +137,15 @@ try {
   for (const [how, pipe] of [['a named pipe\'s path', pipes.path], ['a stream (cat\'s standard output)', pipes.stream]]) {
     console.log(`  2.5 GiB through ${how}, median of ${pipe.time.length}: open() ${ms(median(pipe.time))}, ` +
       `the event loop's longest gap ${Math.max(...pipe.gap).toFixed(1)} ms (under 20 ms)`);
+  }
+  // With VANTREL_BENCH_RESULTS=FILE, the figures the docs quote, appended as
+  // "KEY VALUE" lines for tools/check_figures.py.
+  if (process.env.VANTREL_BENCH_RESULTS) {
+    appendFileSync(process.env.VANTREL_BENCH_RESULTS, [
+      `npm.list_json_ms ${list}`, `npm.open_bankcount_ms ${open}`, `npm.open_bankcount_vs_json ${open / list}`,
+      `npm.open_again_ms ${median(times.again)}`, `npm.every_bank_ms ${all}`, `npm.every_bank_vs_json ${all / list}`,
+      `npm.bank_ms ${median(times.banks)}`,
+    ].map((line) => `${line}\n`).join(''));
   }
 } finally {
   rmSync(work, { recursive: true, force: true });

@@ -14,7 +14,7 @@
 // takes some minutes and up to 4 GiB of memory).
 import { spawnSync } from 'node:child_process';
 import {
-  closeSync, mkdtempSync, openSync, rmSync, statSync, unlinkSync, writeFileSync,
+  appendFileSync, closeSync, mkdtempSync, openSync, rmSync, statSync, unlinkSync, writeFileSync,
 } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -224,6 +224,14 @@ async function folderRun(paths) {
   }
 }
 
+// With VANTREL_BENCH_RESULTS=FILE, the figures the docs quote, appended as
+// "KEY VALUE" lines for tools/check_figures.py.
+function result(...lines) {
+  if (process.env.VANTREL_BENCH_RESULTS) {
+    appendFileSync(process.env.VANTREL_BENCH_RESULTS, lines.map((line) => `${line}\n`).join(''));
+  }
+}
+
 function report(label, file, expectedCount) {
   return async (blank) => {
     const size = statSync(join(work, file)).size;
@@ -283,6 +291,7 @@ try {
     console.log(`${banks.toLocaleString('en')} banks, median of ${rounds} rounds: ` +
       `console ${ms(native)}, page ${ms(listed)} (${(listed / native).toFixed(2)}x the console), ` +
       `first rows painted ${ms(median(firstRows))}, +${mib(median(memory))}`);
+    result(`page.million_vs_console ${listed / native}`, `page.million_first_rows_ms ${median(firstRows)}`);
     unlinkSync(join(work, 'banks.big'));
   }
 
@@ -292,6 +301,7 @@ try {
     for (let round = 0; round < rounds; round += 1) times.push(await choiceRun('long.big'));
     console.log(`the sample chosen during a 20,000,000-bank read, median of ${rounds} rounds: ` +
       `listed ${ms(median(times))} after the choice`);
+    result(`page.choice_ms ${median(times)}`);
     unlinkSync(join(work, 'long.big'));
   }
 

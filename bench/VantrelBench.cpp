@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ArchiveBuilder.h"
@@ -120,6 +121,11 @@ struct Case {
     Subject floor;
 };
 
+// The last part of a result's key: where the listing went.
+std::string outputKey(const Output& output) {
+    return output.path == "/dev/null" ? "null" : "file";
+}
+
 struct Archive {
     int banks = 0;
     std::string file;
@@ -155,10 +161,15 @@ double toMiB(long kib) {
     return static_cast<double>(kib) / 1024.0;
 }
 
-// The targets, each printed as met or MISSED once its table is out.
+// The targets, each printed as met or MISSED once its table is out, and the
+// figures that the docs quote, each under a stable key, for the file that
+// VANTREL_BENCH_RESULTS names.
 struct Targets {
     std::vector<std::string> lines;
     bool allMet = true;
+    std::vector<std::pair<std::string, double>> figures;
+
+    void record(const std::string& key, double value) { figures.emplace_back(key, value); }
 
     void check(const std::string& what, double value, double low, double high, const char* unit) {
         const bool met = value >= low && value <= high;
@@ -252,6 +263,10 @@ void compareLister(const std::string& program, const std::string& lister, const 
                     toMiB(subject->peakRssKiB));
     }
     const std::string where = std::to_string(archive.banks) + " banks to " + output.label;
+    const std::string key = outputKey(output);
+    targets.record("bench.list_text_vs_console." + key, medianRatio(text.seconds, console.seconds));
+    targets.record("bench.list_json_vs_console." + key, medianRatio(json.seconds, console.seconds));
+    targets.record("bench.list_banks_vs_json." + key, medianRatio(banks.seconds, json.seconds));
     targets.check("vantrel-list text vs vantrel, " + where,
                   medianRatio(text.seconds, console.seconds), 0, kMaxListTextVsConsole, "x");
     targets.check("vantrel-list --json vs vantrel, " + where,
@@ -265,6 +280,7 @@ void compareLister(const std::string& program, const std::string& lister, const 
                              static_cast<double>(outputBytes(json, dir));
         std::printf("%14s %9.2fx the bytes of --json, %.2fx its time\n", "--banks", bytes,
                     banksVsJson);
+        targets.record("bench.list_banks_vs_json_per_byte." + key, banksVsJson / bytes);
         targets.check("vantrel-list --banks vs --json per byte written, " + where,
                       banksVsJson / bytes, 0, kMaxBanksVsJson, "x");
     }
@@ -410,6 +426,18 @@ void comparePython(const std::string& lister, const std::string& dir, const Arch
                 median(columnSeconds) * 1e3, medianRatio(columnSeconds, parseSeconds), "tuple");
     std::printf("%28s %7.2fms %6.2fx %-5s (inside one interpreter)\n", "tuple parse",
                 median(parseSeconds) * 1e3, 1.0, "");
+    targets.record("python.list_json_ms", median(json.seconds) * 1e3);
+    targets.record("python.open_path_ms", median(lenPath.seconds) * 1e3);
+    targets.record("python.open_path_vs_json", medianRatio(lenPath.seconds, json.seconds));
+    targets.record("python.open_file_ms", median(lenFile.seconds) * 1e3);
+    targets.record("python.open_file_vs_json", medianRatio(lenFile.seconds, json.seconds));
+    targets.record("python.sum_s", median(sum.seconds));
+    targets.record("python.sum_vs_tuple", medianRatio(sum.seconds, tupleParser.seconds));
+    targets.record("python.tuple_s", median(tupleParser.seconds));
+    targets.record("python.dataclass_s", median(parser.seconds));
+    targets.record("python.dataclass_vs_tuple", medianRatio(parser.seconds, tupleParser.seconds));
+    targets.record("python.column_ms", median(columnSeconds) * 1e3);
+    targets.record("python.column_vs_parse", medianRatio(columnSeconds, parseSeconds));
     const std::string where = std::to_string(archive.banks) + " banks";
     targets.check("Python open and len(banks) by path vs vantrel-list --json, " + where,
                   medianRatio(lenPath.seconds, json.seconds), 0, kMaxPythonLenVsListJson, "x");
@@ -418,6 +446,27 @@ void comparePython(const std::string& lister, const std::string& dir, const Arch
     targets.check("Python column(\"entries\") vs the tuple parse, " + where,
                   medianRatio(columnSeconds, parseSeconds), 0, kMaxPythonColumnVsParser, "x");
     targets.print();
+}
+
+// With VANTREL_BENCH_RESULTS=FILE, the figures are appended to FILE, one
+// "KEY VALUE" a line, for tools/check_figures.py to hold the docs to.
+bool writeResults(const std::vector<std::pair<std::string, double>>& figures) {
+    const char* path = std::getenv("VANTREL_BENCH_RESULTS");
+    if (path == nullptr || *path == '\0') {
+        return true;
+    }
+    std::ofstream file(path, std::ios::app);
+    for (const auto& [key, value] : figures) {
+        std::array<char, 160> line{};
+        std::snprintf(line.data(), line.size(), "%s %.6g\n", key.c_str(), value);
+        file << line.data();
+    }
+    file.flush();
+    if (!file) {
+        std::fprintf(stderr, "vantrel-bench: cannot write the results to %s\n", path);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -502,6 +551,8 @@ int main(int argc, char** argv) {
             const double seconds = median(c.vantrel.seconds);
             const double ratio = medianRatio(c.vantrel.seconds, c.floor.seconds);
             const std::string where = std::to_string(c.banks) + " banks to " + output.label;
+            targets.record("bench.vs_floor." + std::to_string(c.banks) + "." + outputKey(output),
+                           ratio);
             if (c.banks == 0) {
                 empty = &c.vantrel;
                 std::printf("%9d %8.2fM %8.2fM %7.2fms %9s %7.2fms %8.2fx %8.1fMiB %8s %7.1fMiB\n",
@@ -534,6 +585,8 @@ int main(int argc, char** argv) {
                 // Linear growth is 10x. Less is no fault (the smaller run's
                 // start-up weighs more in it); more than 12x means some cost
                 // grows faster than the banks.
+                targets.record("bench.growth." + outputKey(output), seconds / tenth);
+                targets.record("bench.bytes_per_bank." + outputKey(output), bytesPerBank);
                 targets.check("growth 100,000 to 1,000,000 banks, to " + output.label,
                               seconds / tenth, 0, 12, "x");
                 targets.check("peak memory per bank beyond the empty run, to " + output.label,
@@ -547,5 +600,5 @@ int main(int argc, char** argv) {
     }
     comparePython(VANTREL_LIST_EXE, dir, archives.back(), targets);
     std::printf("\n%s\n", targets.allMet ? "every target met" : "some targets MISSED (above)");
-    return 0;
+    return writeResults(targets.figures) ? 0 : 1;
 }
