@@ -1,7 +1,7 @@
 # Lays the consumer project of tests/consumer/npm out in OUT, beside the
 # packed tarball TARBALL, and installs the tarball into it as its users do,
 # without the network:
-#   cmake -DSOURCE=tests/consumer/npm -DOUT=DIR -DTARBALL=vantrel-1.0.0.tgz -DNPM=npm -P Consumer.cmake
+#   cmake -DSOURCE=tests/consumer/npm -DOUT=DIR -DTARBALL=vantrel-1.1.0.tgz -DNPM=npm -P Consumer.cmake
 file(REMOVE_RECURSE ${OUT})
 file(COPY ${SOURCE}/ DESTINATION ${OUT})
 get_filename_component(tarball ${TARBALL} NAME)

@@ -1,7 +1,7 @@
 # Lays the npm package out in OUT from the sources under SOURCE_DIR, the
 # module MODULE and the version VERSION, every file with one mode whatever
 # the umask, so that npm pack makes the same tarball in any build tree:
-#   cmake -DSOURCE_DIR=... -DMODULE=vantrel-module.js -DVERSION=1.0.0 -DOUT=DIR -P Stage.cmake
+#   cmake -DSOURCE_DIR=... -DMODULE=vantrel-module.js -DVERSION=1.1.0 -DOUT=DIR -P Stage.cmake
 set(mode FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})

@@ -40,7 +40,7 @@ for program in vantrel vantrel-list; do
     if grep -Eq 'RPATH|RUNPATH' <<<"$headers"; then echo "$program has a RUNPATH" >&2; exit 1; fi
 done
 grep -q 'libstdc++6' <<<"$(dpkg-deb -f "$deb" Depends)"
-grep -q 'libvantrel1 (>= 1.0.0)' <<<"$(dpkg-deb -f "$deb" Depends)"
+grep -q 'libvantrel1 (>= 1.1.0)' <<<"$(dpkg-deb -f "$deb" Depends)"
 zcat "$unpacked/usr/share/doc/vantrel/README.md.gz" | cmp - README.md
 # The page: architecture-independent, naming the Emscripten it holds.
 page_deb=$(echo "$debian_first"/vantrel-page_*_all.deb)

@@ -44,9 +44,9 @@
 /* The library's version. Within one major version, a program built against
  * an older minor version links and runs against a newer one. */
 #define VANTREL_VERSION_MAJOR 1
-#define VANTREL_VERSION_MINOR 0
+#define VANTREL_VERSION_MINOR 1
 #define VANTREL_VERSION_PATCH 0
-#define VANTREL_VERSION_STRING "1.0.0"
+#define VANTREL_VERSION_STRING "1.1.0"
 
 /* What the shared library exports. On Windows the DLL's exports are listed
  * for its linker, so that a program linked with the static library exports
@@ -61,7 +61,7 @@
 extern "C" {
 #endif
 
-/* The library's own version, "1.0.0": the one it was built as, which may be
+/* The library's own version, "1.1.0": the one it was built as, which may be
  * newer than VANTREL_VERSION_STRING of the header a program was built with. */
 VANTREL_API const char* vantrel_version(void);
 

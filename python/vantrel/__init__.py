@@ -33,7 +33,7 @@ else:
         _public.__module__ = __name__
     del _public
 
-__version__ = "1.0.0"
+__version__ = "1.1.0"
 
 __all__ = [
     "Archive",
