@@ -1,14 +1,15 @@
 // The package's entry for Node: every source the entry for other hosts takes
 // (index.js), and a file's path (a string or a file: URL), a FileHandle of
 // node:fs/promises or a readable stream. open() and openHeader() read a path,
-// a FileHandle or a stream in a thread of its own (thread.js), whose library
+// a FileHandle or a stream in a reading thread (thread.js, kept by
+// keeper.js and used again for the opens after), whose library
 // holds the archive, so that the event loop goes on while a large table is
 // read: the Archive reads the thread's records, copied over a chunk at a time
 // as it asks for them, and asks the thread for the report and the JSON.
 // openSync() reads in the caller's thread and blocks it, for scripts.
 import { MessageChannel, receiveMessageOnPort, Worker } from 'node:worker_threads';
 import {
-  archiveOf, libraryLayout, noSource, openArchive, openArchiveSync, openFailure,
+  archiveOf, libraryLayout, noSource, openArchive, openArchiveSync, openFailure, readFailure,
 } from './archive.js';
 import {
   errorOf, failureFrom, fileSource, isHandle, isStream, pathOf, plainError,
@@ -43,6 +44,7 @@ function sendStream(stream, port, signal) {
   };
   const onEnd = () => tell({ end: true });
   const onError = (error) => tell({ error: plainError(error) });
+  let failed = false;
   stream.on('data', onData);
   stream.once('end', onEnd);
   stream.once('error', onError);
@@ -51,6 +53,11 @@ function sendStream(stream, port, signal) {
     read(bytes) {
       ahead -= bytes;
       if (ahead <= STREAM_AHEAD && stream.isPaused()) stream.resume();
+    },
+    // The read fails in the thread, as if the stream had.
+    fail() {
+      if (!failed) onError(new Error('vantrel: the archive was closed before its table had been read'));
+      failed = true;
     },
     stop() {
       stream.off('data', onData);
@@ -61,7 +68,45 @@ function sendStream(stream, port, signal) {
   };
 }
 
-// Opens source in a thread of its own; the Archive once the header has been
+// The value of an archive's signal[0] once its reading thread has ended,
+// which the keeper sets.
+const ENDED = 2;
+
+// The keeper of the reading threads (keeper.js), started at the first open()
+// that needs one, and the opens it serves: their ids, each with what ends
+// them when their thread ends. It never keeps the process alive: an open()
+// pending keeps its own port referenced instead.
+let keeper = null;
+const served = new Map();
+let nextId = 1;
+let waitingForWord = 0; // opens whose thread ended, until the keeper says how
+
+function keeperThread() {
+  if (keeper) return keeper;
+  const started = new Worker(new URL('./keeper.js', import.meta.url), {
+    // The process's options but the one that only a script given inline takes.
+    execArgv: process.execArgv.filter((option) => !option.startsWith('--input-type')),
+  });
+  let failure = null;
+  started.on('message', (message) => {
+    if (message.type === 'ended') served.get(message.id)?.(errorOf(message.error));
+  });
+  started.on('error', (error) => {
+    failure = error;
+  });
+  started.once('exit', () => {
+    keeper = null;
+    waitingForWord = 0;
+    const error = failure ?? new Error('vantrel: the thread that kept the reading threads ended');
+    for (const stop of served.values()) stop(error);
+  });
+  // After the listeners: a listener for messages references the thread.
+  started.unref();
+  keeper = started;
+  return keeper;
+}
+
+// Opens source in a reading thread; the Archive once the header has been
 // read, its table too when readTable is set.
 function openInThread(source, readTable) {
   const stream = isStream(source);
@@ -71,37 +116,71 @@ function openInThread(source, readTable) {
   } catch (cause) {
     return Promise.reject(openFailure(cause));
   }
+  const { port1: port, port2: portThere } = new MessageChannel();
   const { port1: replies, port2: repliesThere } = new MessageChannel();
   const { port1: chunks, port2: chunksThere } = new MessageChannel();
-  // [0]: a reply is ready; [1]: how many messages the stream has sent.
+  // [0]: a reply is ready (1), or the thread has ended (ENDED); [1]: how many
+  // messages the stream has sent.
   const signal = new Int32Array(new SharedArrayBuffer(8));
-  const worker = new Worker(new URL('./thread.js', import.meta.url), {
-    // The process's options but the one that only a script given inline takes.
-    execArgv: process.execArgv.filter((option) => !option.startsWith('--input-type')),
-    workerData: { ...where, stream, signal, replies: repliesThere, chunks: chunksThere },
-    transferList: [repliesThere, chunksThere],
-  });
+  const id = nextId;
+  nextId += 1;
+  keeperThread().postMessage({
+    type: 'open', id, ...where, stream, signal, port: portThere, replies: repliesThere, chunks: chunksThere,
+  }, [portThere, repliesThere, chunksThere]);
   const sending = stream ? sendStream(source, chunks, signal) : null;
   // This thread's library, which decodes the banks and words the failures,
   // starts while that one reads, in a turn of the event loop of its own.
   setImmediate(libraryLayout);
+  let endedNow;
   const ended = new Promise((resolve) => {
-    worker.once('exit', resolve);
+    endedNow = resolve;
   });
   let memory = null; // the chunk of banks copied last
   let reading = null; // the pending read of the table: { resolve, reject }
   let opened = null; // the pending open, until the header has come
   let open = true;
+  let header = null;
+  let stoppedBy = null; // the failure every call gives once the thread has ended
+
+  // Tells the keeper that this open needs its thread no more, and whether
+  // the thread may serve the next.
+  const done = (reusable) => keeperThread().postMessage({ type: 'closing', id, reusable });
+
+  // Lets go of the ports, once nothing more comes from the thread.
+  function letGo() {
+    served.delete(id);
+    sending?.stop();
+    for (const each of [port, replies, chunks]) each.close();
+    endedNow();
+  }
+
+  // The thread ended: whatever waits for it fails, and so does every call
+  // after, with the thread's own error (error) as the reason.
+  function stop(error) {
+    stoppedBy ??= readFailure(error, header);
+    letGo();
+    for (const pending of [reading, opened]) pending?.reject(stoppedBy);
+    reading = null;
+    opened = null;
+  }
 
   let ahead = null; // the chunk after the one copied last, which the thread sends unasked
   // A call the thread answers at once, while this thread waits for it.
   function call(request) {
     if (!open) return undefined;
-    Atomics.store(signal, 0, 0);
-    worker.postMessage(request);
-    Atomics.wait(signal, 0, 0);
+    if (stoppedBy) throw stoppedBy;
+    Atomics.compareExchange(signal, 0, 1, 0);
+    port.postMessage(request);
     for (;;) {
-      const { message } = receiveMessageOnPort(replies);
+      Atomics.wait(signal, 0, 0);
+      const got = receiveMessageOnPort(replies);
+      if (!got) {
+        // Woken with nothing to take: the thread has ended.
+        if (Atomics.load(signal, 0) !== ENDED) continue;
+        stop(new Error('vantrel: the thread that read the archive ended'));
+        throw stoppedBy;
+      }
+      const { message } = got;
       if (!message.reply) {
         ahead = message;
       } else if (message.failure) {
@@ -119,10 +198,11 @@ function openInThread(source, readTable) {
       return open;
     },
     read() {
+      if (stoppedBy) return Promise.reject(stoppedBy);
       return new Promise((resolve, reject) => {
         reading = { resolve, reject };
-        worker.ref();
-        worker.postMessage({ type: 'read' });
+        port.ref();
+        port.postMessage({ type: 'read' });
       });
     },
     // The banks from first on, from the chunk sent ahead when it is that one:
@@ -132,23 +212,31 @@ function openInThread(source, readTable) {
       let chunk = ahead;
       ahead = null;
       if (chunk?.first !== first || chunk.failure || chunk.thrown) chunk = call({ type: 'copy', first, most });
-      if (chunk.copied === most) worker.postMessage({ type: 'ahead', first: first + most, most });
+      if (chunk.copied === most && !stoppedBy) port.postMessage({ type: 'ahead', first: first + most, most });
       const { bytes } = chunk;
       memory = { HEAPU8: bytes, HEAP32: new Int32Array(bytes.buffer, 0, bytes.length >>> 2) };
       return { base: 0, copied: chunk.copied, names: chunk.names };
     },
     memory: () => memory,
     chunk: CHUNK,
+    // Ends the thread, for the package's tests: by a kill from outside
+    // ('kill', at once), or, before it takes the next call, by its own exit
+    // ('exit') or a failure nothing catches ('throw').
+    end: (how) => (how === 'kill' ? keeperThread().postMessage({ type: 'kill', id }) : port.postMessage({ type: 'end', how })),
     report: (status, form, limit) => call({ type: 'report', form, limit }),
     json: (bytes) => call({ type: 'json', bytes }),
     release() {
       if (!open) return;
       open = false;
       memory = null;
+      // A stream's table still being read fails, so that its thread is free.
+      if (reading && sending) sending.fail();
       sending?.stop();
-      // Until the thread has ended, which it does at once.
-      worker.ref();
-      worker.postMessage({ type: 'close' });
+      if (stoppedBy) return;
+      // Until the thread has let go of the archive, which it does at once.
+      port.ref();
+      port.postMessage({ type: 'close' });
+      done(reading === null);
     },
     ended,
   };
@@ -160,25 +248,27 @@ function openInThread(source, readTable) {
 
   return new Promise((resolve, reject) => {
     opened = { resolve, reject };
-    worker.on('message', (message) => {
+    port.on('message', (message) => {
       switch (message.type) {
         case 'read':
           sending?.read(message.bytes);
           return;
         case 'failed': {
           open = false;
-          sending?.stop();
+          done(true);
+          letGo();
           const pending = opened;
           opened = null;
           pending.reject(failureFrom(message.failure));
           return;
         }
         case 'header': {
+          header = message.header;
           const archive = archiveOf(table, message.header, message.name);
           const pending = opened;
           opened = null;
           if (!readTable) {
-            worker.unref();
+            port.unref();
             pending.resolve(archive);
             return;
           }
@@ -189,25 +279,32 @@ function openInThread(source, readTable) {
           return;
         }
         case 'table': {
-          worker.unref();
+          port.unref();
           const pending = reading;
           reading = null;
           pending?.resolve(tableRead(message));
           return;
         }
+        case 'closed':
+          letGo();
+          return;
         default:
       }
     });
-    // The thread itself stopped: whatever waits for it fails.
-    const stopped = (error) => {
-      open = false;
-      sending?.stop();
-      for (const pending of [reading, opened]) pending?.reject(error);
-      reading = null;
-      opened = null;
-    };
-    worker.once('error', stopped);
-    worker.once('exit', () => stopped(new Error('vantrel: the thread that read the archive stopped')));
+    served.set(id, stop);
+    // The thread's side of the port closed before the thread let go of the
+    // archive: the thread has ended, and the keeper's word of how comes next.
+    port.once('close', () => {
+      if (!served.has(id)) return;
+      const waiting = keeperThread();
+      waitingForWord += 1;
+      waiting.ref();
+      served.set(id, (error) => {
+        waitingForWord -= 1;
+        if (waitingForWord === 0) waiting.unref();
+        stop(error);
+      });
+    });
   });
 }
 

@@ -1,18 +1,18 @@
-// The thread in which Node's entry (node.js) opens a path, a FileHandle or a
+// A thread in which Node's entry (node.js) opens a path, a FileHandle or a
 // stream: its own library opens the archive and reads the table with
 // synchronous reads, which block this thread alone, and holds the archive
 // until it is closed. It sends the header, then, when asked, what reading the
 // table came to with every bank's record copied out, and answers the calls
-// for the report and the JSON while the caller's thread waits.
-import { parentPort, receiveMessageOnPort, workerData } from 'node:worker_threads';
+// for the report and the JSON while the caller's thread waits. The keeper
+// (keeper.js) hands it one archive at a time, each with ports of its own, and
+// keeps it for the next once the archive is closed: its library has started.
+import { parentPort, receiveMessageOnPort } from 'node:worker_threads';
 import { libraryLayout, openArchiveSync, outcomeOf, tableOf, VantrelError } from './archive.js';
 import { errorOf, fileSource, plainError, plainFailure } from './files.js';
 
-const { path, fd, stream, signal, replies, chunks } = workerData;
-
 // The source of a stream that the caller's thread reads and sends here, a
 // chunk a message, read forward as it comes.
-function streamSource() {
+function streamSource({ signal, chunks, port }) {
   let chunk = new Uint8Array(0);
   let at = 0;
   let ended = false;
@@ -35,7 +35,7 @@ function streamSource() {
         if (message.chunk) {
           chunk = message.chunk;
           at = 0;
-          parentPort.postMessage({ type: 'read', bytes: chunk.length });
+          port.postMessage({ type: 'read', bytes: chunk.length });
         }
       }
       const take = Math.min(into.length, chunk.length - at);
@@ -46,7 +46,6 @@ function streamSource() {
   };
 }
 
-const layout = libraryLayout();
 // The most bytes a chunk's names are copied from at once; names further apart
 // are copied one by one.
 const NAMES_AT_ONCE = 1024 * 1024;
@@ -56,6 +55,7 @@ const NAMES_AT_ONCE = 1024 * 1024;
 // name pointing to where its name stands in those bytes; how many banks; and
 // where the names stand, and whether they are ASCII.
 function chunkOf(table, first, most) {
+  const layout = libraryLayout();
   const { base, copied } = table.copy(first, most);
   const { HEAP32: heap32, HEAPU8: heapU8 } = table.memory();
   const fields = layout.bank;
@@ -93,7 +93,7 @@ function chunkOf(table, first, most) {
 }
 
 // Answers a call the caller's thread is waiting for.
-function reply(answer, transfer = []) {
+function reply({ replies, signal }, answer, transfer = []) {
   replies.postMessage({ ...answer, reply: true }, transfer);
   Atomics.store(signal, 0, 1);
   Atomics.notify(signal, 0);
@@ -109,15 +109,17 @@ function answered(call) {
   }
 }
 
-// Answers the caller's thread's messages about archive until it is closed.
-function serve(archive) {
+// Answers the caller's thread's messages about archive until it is closed,
+// then lets go of the job's ports and tells the keeper.
+function serve(job, archive) {
+  const { port, replies } = job;
   const table = tableOf(archive);
-  parentPort.on('message', async (message) => {
+  port.on('message', async (message) => {
     switch (message.type) {
       case 'read': {
         await archive.readBanks().catch(() => {});
         const outcome = outcomeOf(archive);
-        parentPort.postMessage({ type: 'table', outcome: { ...outcome, cause: plainError(outcome.cause) } });
+        port.postMessage({ type: 'table', outcome: { ...outcome, cause: plainError(outcome.cause) } });
         return;
       }
       // A chunk asked for, which the caller's thread waits for, or the one
@@ -126,33 +128,62 @@ function serve(archive) {
       case 'ahead': {
         const chunk = { ...answered(() => chunkOf(table, message.first, message.most)), first: message.first };
         const transfer = chunk.bytes ? [chunk.bytes.buffer] : [];
-        if (message.type === 'copy') reply(chunk, transfer);
+        if (message.type === 'copy') reply(job, chunk, transfer);
         else replies.postMessage(chunk, transfer);
         return;
       }
       case 'report':
-        reply(answered(() => table.report(outcomeOf(archive).status, message.form, message.limit)));
+        reply(job, answered(() => table.report(outcomeOf(archive).status, message.form, message.limit)));
         return;
       case 'json':
-        reply(answered(() => table.json(message.bytes)));
+        reply(job, answered(() => table.json(message.bytes)));
+        return;
+      case 'end':
+        end(message.how);
         return;
       case 'close':
         archive.close();
-        parentPort.close();
+        port.postMessage({ type: 'closed' });
+        done(job);
         return;
       default:
     }
   });
 }
 
-let opened = null;
-try {
-  opened = openArchiveSync(null, false, () => (stream ? { source: streamSource() } : fileSource(path ?? { fd })));
-} catch (error) {
-  if (!(error instanceof VantrelError)) throw error;
-  parentPort.postMessage({ type: 'failed', failure: plainFailure(error) });
+// Ends this thread on purpose, for the tests, as a fault would end it: its own
+// exit, or a failure nothing catches.
+function end(how) {
+  if (how === 'exit') process.exit(70);
+  process.nextTick(() => {
+    throw new WebAssembly.RuntimeError('unreachable');
+  });
 }
-if (opened) {
-  parentPort.postMessage({ type: 'header', header: opened.header, name: path ?? '' });
-  serve(opened);
+
+// The job's ports let go of, and this thread idle.
+function done({ id, port, replies, chunks }) {
+  for (const each of [port, replies, chunks]) each.close();
+  parentPort.postMessage({ type: 'idle', id });
 }
+
+// Opens the archive of a job from the keeper ({ path, fd, stream, signal,
+// port, replies, chunks }) and serves it.
+function openJob(job) {
+  const { path, fd, stream, port } = job;
+  let opened = null;
+  try {
+    opened = openArchiveSync(null, false, () => (stream ? { source: streamSource(job) } : fileSource(path ?? { fd })));
+  } catch (error) {
+    if (!(error instanceof VantrelError)) throw error;
+    port.postMessage({ type: 'failed', failure: plainFailure(error) });
+    done(job);
+    return;
+  }
+  port.postMessage({ type: 'header', header: opened.header, name: path ?? '' });
+  serve(job, opened);
+}
+
+parentPort.on('message', (message) => {
+  if (message.type === 'open') openJob(message);
+  // The thread ended on purpose, as a fault would end it.
+});
