@@ -202,7 +202,7 @@ function openInThread(source, readTable) {
       return new Promise((resolve, reject) => {
         reading = { resolve, reject };
         port.ref();
-        port.postMessage({ type: 'read' });
+        port.postMessage({ type: 'read', most: CHUNK });
       });
     },
     // The banks from first on, from the chunk sent ahead when it is that one:

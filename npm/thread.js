@@ -87,9 +87,26 @@ function chunkOf(table, first, most) {
       next += nameSize;
     }
   }
+  return { bytes, copied, names: { at: size, end: bytes.length, ascii: namesAscii(bytes, words, size, together) } };
+}
+
+// Whether the names of a chunk (its bytes, its records' words, the size of
+// its records, whether its names were copied together) are ASCII. Names
+// copied together may have bytes between them that are no name's: those are
+// made 0 when the names are ASCII, so that the caller's thread decodes the
+// names' bytes as one text, a character a byte.
+function namesAscii(bytes, words, size, together) {
   let ascii = true;
   for (let at = size; at < bytes.length && ascii; at += 1) ascii = bytes[at] < 0x80;
-  return { bytes, copied, names: { at: size, end: bytes.length, ascii } };
+  if (ascii || !together) return ascii;
+  const fields = libraryLayout().bank;
+  for (let record = 0; record < size; record += fields.size) {
+    const name = words[(record + fields.name) >>> 2];
+    const end = name + (words[(record + fields.nameSize) >>> 2] >>> 0);
+    for (let at = name; at < end; at += 1) if (bytes[at] >= 0x80) return false;
+  }
+  for (let at = size; at < bytes.length; at += 1) if (bytes[at] >= 0x80) bytes[at] = 0;
+  return true;
 }
 
 // Answers a call the caller's thread is waiting for.
@@ -109,6 +126,16 @@ function answered(call) {
   }
 }
 
+// The chunk of banks from first on, as it crosses to the caller's thread,
+// with what it transfers.
+function chunkAt(table, first, most) {
+  const chunk = { ...answered(() => chunkOf(table, first, most)), first };
+  return [chunk, chunk.bytes ? [chunk.bytes.buffer] : []];
+}
+
+// Sends the chunk from first on ahead, unasked.
+const sendAhead = ({ replies }, table, first, most) => replies.postMessage(...chunkAt(table, first, most));
+
 // Answers the caller's thread's messages about archive until it is closed,
 // then lets go of the job's ports and tells the keeper.
 function serve(job, archive) {
@@ -120,16 +147,16 @@ function serve(job, archive) {
         await archive.readBanks().catch(() => {});
         const outcome = outcomeOf(archive);
         port.postMessage({ type: 'table', outcome: { ...outcome, cause: plainError(outcome.cause) } });
+        // The first chunk, sent ahead: a table is most often read from its start.
+        if (outcome.count > 0) sendAhead(job, table, 0, message.most);
         return;
       }
       // A chunk asked for, which the caller's thread waits for, or the one
       // after it, sent ahead.
       case 'copy':
       case 'ahead': {
-        const chunk = { ...answered(() => chunkOf(table, message.first, message.most)), first: message.first };
-        const transfer = chunk.bytes ? [chunk.bytes.buffer] : [];
-        if (message.type === 'copy') reply(job, chunk, transfer);
-        else replies.postMessage(chunk, transfer);
+        if (message.type === 'copy') reply(job, ...chunkAt(table, message.first, message.most));
+        else sendAhead(job, table, message.first, message.most);
         return;
       }
       case 'report':
