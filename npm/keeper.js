@@ -5,8 +5,8 @@
 // failure that nothing caught, terminate(), out of memory), it marks the
 // signal of every archive the thread held at once: a caller's thread waiting
 // there for an answer wakes, and its calls settle.
+// It loads nothing of the package's but thread.js, so that it starts at once.
 import { parentPort, Worker } from 'node:worker_threads';
-import { plainError } from './files.js';
 
 // Reading threads kept, idle, for the opens to come.
 const KEPT = 2;
@@ -36,7 +36,9 @@ function start() {
     threads.delete(reader);
     const at = idle.indexOf(reader);
     if (at >= 0) idle.splice(at, 1);
-    const error = plainError(failure ?? new Error(`vantrel: the thread that read the archive ended (exit code ${code})`));
+    // An Error crosses to the caller's thread with its name, message and stack.
+    let error = failure ?? new Error(`vantrel: the thread that read the archive ended (exit code ${code})`);
+    if (!(error instanceof Error)) error = new Error(`vantrel: the thread that read the archive failed: ${String(error)}`);
     for (const [id, signal] of held.opens) {
       Atomics.store(signal, 0, ENDED);
       Atomics.notify(signal, 0);

@@ -89,7 +89,7 @@ function keeperThread() {
   });
   let failure = null;
   started.on('message', (message) => {
-    if (message.type === 'ended') served.get(message.id)?.(errorOf(message.error));
+    if (message.type === 'ended') served.get(message.id)?.(message.error);
   });
   started.on('error', (error) => {
     failure = error;
