@@ -6,7 +6,7 @@
 // signal of every archive the thread held at once: a caller's thread waiting
 // there for an answer wakes, and its calls settle.
 // It loads nothing of the package's but thread.js, so that it starts at once.
-import { parentPort, Worker } from 'node:worker_threads';
+import { parentPort, Worker, workerData } from 'node:worker_threads';
 
 // Reading threads kept, idle, for the opens to come.
 const KEPT = 2;
@@ -53,16 +53,20 @@ function threadOf(id) {
   return null;
 }
 
+// Hands the open to an idle thread, or to one started for it.
+function open(message) {
+  const reader = idle.pop() ?? start();
+  const held = threads.get(reader);
+  held.opens.set(message.id, message.signal);
+  held.inUse.add(message.id);
+  reader.postMessage(message, [message.port, message.replies, message.chunks]);
+}
+
 parentPort.on('message', (message) => {
   switch (message.type) {
-    case 'open': {
-      const reader = idle.pop() ?? start();
-      const held = threads.get(reader);
-      held.opens.set(message.id, message.signal);
-      held.inUse.add(message.id);
-      reader.postMessage(message, [message.port, message.replies, message.chunks]);
+    case 'open':
+      open(message);
       return;
-    }
     // The caller is done with an open: its thread serves the next, unless it
     // may still be waiting for a read that never ends.
     case 'closing': {
@@ -83,3 +87,6 @@ parentPort.on('message', (message) => {
     default:
   }
 });
+
+// The open this thread was started for.
+if (workerData?.type === 'open') open(workerData);

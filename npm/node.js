@@ -81,11 +81,15 @@ const served = new Map();
 let nextId = 1;
 let waitingForWord = 0; // opens whose thread ended, until the keeper says how
 
-function keeperThread() {
+// The keeper, started for the open first (a message of its, with what it
+// transfers) when there is none.
+function keeperThread(first = null, transferList = []) {
   if (keeper) return keeper;
   const started = new Worker(new URL('./keeper.js', import.meta.url), {
     // The process's options but the one that only a script given inline takes.
     execArgv: process.execArgv.filter((option) => !option.startsWith('--input-type')),
+    workerData: first,
+    transferList,
   });
   let failure = null;
   started.on('message', (message) => {
@@ -124,9 +128,10 @@ function openInThread(source, readTable) {
   const signal = new Int32Array(new SharedArrayBuffer(8));
   const id = nextId;
   nextId += 1;
-  keeperThread().postMessage({
-    type: 'open', id, ...where, stream, signal, port: portThere, replies: repliesThere, chunks: chunksThere,
-  }, [portThere, repliesThere, chunksThere]);
+  const job = { type: 'open', id, ...where, stream, signal, port: portThere, replies: repliesThere, chunks: chunksThere };
+  const transfer = [portThere, repliesThere, chunksThere];
+  if (keeper) keeper.postMessage(job, transfer);
+  else keeperThread(job, transfer);
   const sending = stream ? sendStream(source, chunks, signal) : null;
   // This thread's library, which decodes the banks and words the failures,
   // starts while that one reads, in a turn of the event loop of its own.
