@@ -69,45 +69,50 @@ function sendStream(stream, port, signal) {
 }
 
 // The value of an archive's signal[0] once its reading thread has ended,
-// which the keeper sets.
+// which the watching thread (keeper.js) sets.
 const ENDED = 2;
+// Reading threads kept, idle, for the opens to come.
+const KEPT = 2;
+// The process's options but the one that only a script given inline takes.
+const execArgv = () => process.execArgv.filter((option) => !option.startsWith('--input-type'));
 
-// The keeper of the reading threads (keeper.js), started at the first open()
-// that needs one, and the opens it serves: their ids, each with what ends
-// them when their thread ends. It never keeps the process alive: an open()
-// pending keeps its own port referenced instead.
-let keeper = null;
-const served = new Map();
-let nextId = 1;
-let waitingForWord = 0; // opens whose thread ended, until the keeper says how
+// The reading threads that wait for an open, and the watching thread, started
+// at the first open() that needs them. No thread keeps the process alive: an
+// open() pending keeps its own port referenced instead.
+const idle = [];
+let watcher = null;
 
-// The keeper, started for the open first (a message of its, with what it
-// transfers) when there is none.
-function keeperThread(first = null, transferList = []) {
-  if (keeper) return keeper;
-  const started = new Worker(new URL('./keeper.js', import.meta.url), {
-    // The process's options but the one that only a script given inline takes.
-    execArgv: process.execArgv.filter((option) => !option.startsWith('--input-type')),
-    workerData: first,
-    transferList,
-  });
+function watching() {
+  if (!watcher) {
+    watcher = new Worker(new URL('./keeper.js', import.meta.url), { execArgv: execArgv() });
+    watcher.once('exit', () => {
+      watcher = null;
+    });
+    watcher.unref();
+  }
+  return watcher;
+}
+
+// A reading thread: an idle one, or one started; and its opens, each with
+// what ends it when the thread ends.
+function readingThread() {
+  const kept = idle.pop();
+  if (kept) return kept;
+  const worker = new Worker(new URL('./thread.js', import.meta.url), { execArgv: execArgv() });
+  const thread = { worker, opens: new Set() };
   let failure = null;
-  started.on('message', (message) => {
-    if (message.type === 'ended') served.get(message.id)?.(message.error);
-  });
-  started.on('error', (error) => {
+  worker.on('error', (error) => {
     failure = error;
   });
-  started.once('exit', () => {
-    keeper = null;
-    waitingForWord = 0;
-    const error = failure ?? new Error('vantrel: the thread that kept the reading threads ended');
-    for (const stop of served.values()) stop(error);
+  worker.once('exit', (code) => {
+    const at = idle.indexOf(thread);
+    if (at >= 0) idle.splice(at, 1);
+    let error = failure ?? new Error(`vantrel: the thread that read the archive ended (exit code ${code})`);
+    if (!(error instanceof Error)) error = new Error(`vantrel: the thread that read the archive failed: ${String(error)}`);
+    for (const stop of thread.opens) stop(error);
   });
-  // After the listeners: a listener for messages references the thread.
-  started.unref();
-  keeper = started;
-  return keeper;
+  worker.unref();
+  return thread;
 }
 
 // Opens source in a reading thread; the Archive once the header has been
@@ -126,12 +131,13 @@ function openInThread(source, readTable) {
   // [0]: a reply is ready (1), or the thread has ended (ENDED); [1]: how many
   // messages the stream has sent.
   const signal = new Int32Array(new SharedArrayBuffer(8));
-  const id = nextId;
-  nextId += 1;
-  const job = { type: 'open', id, ...where, stream, signal, port: portThere, replies: repliesThere, chunks: chunksThere };
-  const transfer = [portThere, repliesThere, chunksThere];
-  if (keeper) keeper.postMessage(job, transfer);
-  else keeperThread(job, transfer);
+  const { port1: watch, port2: watchThere } = new MessageChannel();
+  const thread = readingThread();
+  thread.opens.add(stop);
+  thread.worker.postMessage({
+    type: 'open', ...where, stream, signal, port: portThere, replies: repliesThere, chunks: chunksThere, watch: watchThere,
+  }, [portThere, repliesThere, chunksThere, watchThere]);
+  watching().postMessage({ signal, watch }, [watch]);
   const sending = stream ? sendStream(source, chunks, signal) : null;
   // This thread's library, which decodes the banks and words the failures,
   // starts while that one reads, in a turn of the event loop of its own.
@@ -147,13 +153,18 @@ function openInThread(source, readTable) {
   let header = null;
   let stoppedBy = null; // the failure every call gives once the thread has ended
 
-  // Tells the keeper that this open needs its thread no more, and whether
-  // the thread may serve the next.
-  const done = (reusable) => keeperThread().postMessage({ type: 'closing', id, reusable });
+  // This open needs its thread no more: the thread serves the next, unless
+  // it may still be waiting for a read that never ends, or enough wait.
+  let reusable = true;
+  function done(free) {
+    reusable = free && idle.length < KEPT;
+    if (reusable) idle.push(thread);
+  }
 
   // Lets go of the ports, once nothing more comes from the thread.
   function letGo() {
-    served.delete(id);
+    if (!thread.opens.delete(stop)) return;
+    if (!reusable && thread.opens.size === 0) thread.worker.terminate();
     sending?.stop();
     for (const each of [port, replies, chunks]) each.close();
     endedNow();
@@ -227,7 +238,7 @@ function openInThread(source, readTable) {
     // Ends the thread, for the package's tests: by a kill from outside
     // ('kill', at once), or, before it takes the next call, by its own exit
     // ('exit') or a failure nothing catches ('throw').
-    end: (how) => (how === 'kill' ? keeperThread().postMessage({ type: 'kill', id }) : port.postMessage({ type: 'end', how })),
+    end: (how) => (how === 'kill' ? thread.worker.terminate() : port.postMessage({ type: 'end', how })),
     report: (status, form, limit) => call({ type: 'report', form, limit }),
     json: (bytes) => call({ type: 'json', bytes }),
     release() {
@@ -250,6 +261,12 @@ function openInThread(source, readTable) {
     sending?.stop();
     return { ...outcome, cause: errorOf(outcome.cause) };
   }
+
+  // The thread's side of the port closed before the thread let go of the
+  // archive: the thread has ended, and its own word of how comes next.
+  port.once('close', () => {
+    if (thread.opens.has(stop)) thread.worker.ref();
+  });
 
   return new Promise((resolve, reject) => {
     opened = { resolve, reject };
@@ -295,20 +312,6 @@ function openInThread(source, readTable) {
           return;
         default:
       }
-    });
-    served.set(id, stop);
-    // The thread's side of the port closed before the thread let go of the
-    // archive: the thread has ended, and the keeper's word of how comes next.
-    port.once('close', () => {
-      if (!served.has(id)) return;
-      const waiting = keeperThread();
-      waitingForWord += 1;
-      waiting.ref();
-      served.set(id, (error) => {
-        waitingForWord -= 1;
-        if (waitingForWord === 0) waiting.unref();
-        stop(error);
-      });
     });
   });
 }

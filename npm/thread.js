@@ -3,9 +3,11 @@
 // synchronous reads, which block this thread alone, and holds the archive
 // until it is closed. It sends the header, then, when asked, what reading the
 // table came to with every bank's record copied out, and answers the calls
-// for the report and the JSON while the caller's thread waits. The keeper
-// (keeper.js) hands it one archive at a time, each with ports of its own, and
+// for the report and the JSON while the caller's thread waits. The caller's
+// thread hands it one archive at a time, each with ports of its own, and
 // keeps it for the next once the archive is closed: its library has started.
+// The watching thread (keeper.js) holds one end of each archive's watch port,
+// which closes with this thread.
 import { parentPort, receiveMessageOnPort } from 'node:worker_threads';
 import { libraryLayout, openArchiveSync, outcomeOf, tableOf, VantrelError } from './archive.js';
 import { errorOf, fileSource, plainError, plainFailure } from './files.js';
@@ -187,14 +189,14 @@ function end(how) {
   });
 }
 
-// The job's ports let go of, and this thread idle.
-function done({ id, port, replies, chunks }) {
-  for (const each of [port, replies, chunks]) each.close();
-  parentPort.postMessage({ type: 'idle', id });
+// The job's ports let go of, the watching thread told first.
+function done({ port, replies, chunks, watch }) {
+  watch.postMessage('done');
+  for (const each of [port, replies, chunks, watch]) each.close();
 }
 
-// Opens the archive of a job from the keeper ({ path, fd, stream, signal,
-// port, replies, chunks }) and serves it.
+// Opens the archive of a job ({ path, fd, stream, signal, port, replies,
+// chunks, watch }) and serves it.
 function openJob(job) {
   const { path, fd, stream, port } = job;
   let opened = null;
