@@ -5,7 +5,7 @@
 set(mode FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
-foreach(file archive.js files.js index.d.ts index.js node.js thread.js)
+foreach(file archive.js files.js index.d.ts index.js keeper.js node.js thread.js)
     file(COPY ${SOURCE_DIR}/npm/${file} DESTINATION ${OUT} ${mode})
 endforeach()
 file(COPY ${MODULE} DESTINATION ${OUT} ${mode})

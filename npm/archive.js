@@ -65,6 +65,12 @@ export function openFailure(cause) {
   return failure(lib, lib.layout.status.open, null, cause);
 }
 
+/** The VantrelError of a table whose reading stopped for the reason cause, after header. */
+export function readFailure(cause, header = null) {
+  const lib = library();
+  return failure(lib, lib.layout.status.io, header, cause);
+}
+
 function failure(lib, status, header = null, cause = undefined) {
   return new VantrelError(lib.statusName(status), lib.statusMessage(status), header,
     cause === undefined ? undefined : { cause });

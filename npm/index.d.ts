@@ -26,8 +26,8 @@ export interface ReadableLike {
  * - a Blob or a File, in a worker, read a slice at a time with FileReaderSync, never whole
  *   (elsewhere a TypeError says so);
  * - in Node, a file's path (a string, or a file: URL) or a FileHandle, read by position, never
- *   whole, or a readable stream, read forward; open() and openHeader() read them in a thread of
- *   their own, openSync() in the caller's (a stream it cannot read).
+ *   whole, or a readable stream, read forward; open() and openHeader() read them in a reading
+ *   thread, kept for the opens after, openSync() in the caller's (a stream it cannot read).
  */
 export type Source =
   | ArrayBuffer | SharedArrayBuffer | ArrayBufferView | HostBlob | string | HostURL | FileHandleLike | ReadableLike;
@@ -112,7 +112,7 @@ export class Archive {
   close(): void;
   /** close(), for `using`. */
   [Symbol.dispose](): void;
-  /** close(), for `await using`: resolves once the thread that read the archive, if it had one, has ended. */
+  /** close(), for `await using`: resolves once the thread that read the archive, if it had one, has let go of it (or ended). */
   [Symbol.asyncDispose](): Promise<void>;
 }
 

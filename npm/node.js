@@ -1,14 +1,15 @@
 // The package's entry for Node: every source the entry for other hosts takes
 // (index.js), and a file's path (a string or a file: URL), a FileHandle of
 // node:fs/promises or a readable stream. open() and openHeader() read a path,
-// a FileHandle or a stream in a thread of its own (thread.js), whose library
+// a FileHandle or a stream in a reading thread (thread.js, kept by
+// keeper.js and used again for the opens after), whose library
 // holds the archive, so that the event loop goes on while a large table is
 // read: the Archive reads the thread's records, copied over a chunk at a time
 // as it asks for them, and asks the thread for the report and the JSON.
 // openSync() reads in the caller's thread and blocks it, for scripts.
 import { MessageChannel, receiveMessageOnPort, Worker } from 'node:worker_threads';
 import {
-  archiveOf, libraryLayout, noSource, openArchive, openArchiveSync, openFailure,
+  archiveOf, libraryLayout, noSource, openArchive, openArchiveSync, openFailure, readFailure,
 } from './archive.js';
 import {
   errorOf, failureFrom, fileSource, isHandle, isStream, pathOf, plainError,
@@ -43,6 +44,7 @@ function sendStream(stream, port, signal) {
   };
   const onEnd = () => tell({ end: true });
   const onError = (error) => tell({ error: plainError(error) });
+  let failed = false;
   stream.on('data', onData);
   stream.once('end', onEnd);
   stream.once('error', onError);
@@ -51,6 +53,11 @@ function sendStream(stream, port, signal) {
     read(bytes) {
       ahead -= bytes;
       if (ahead <= STREAM_AHEAD && stream.isPaused()) stream.resume();
+    },
+    // The read fails in the thread, as if the stream had.
+    fail() {
+      if (!failed) onError(new Error('vantrel: the archive was closed before its table had been read'));
+      failed = true;
     },
     stop() {
       stream.off('data', onData);
@@ -61,7 +68,54 @@ function sendStream(stream, port, signal) {
   };
 }
 
-// Opens source in a thread of its own; the Archive once the header has been
+// The value of an archive's signal[0] once its reading thread has ended,
+// which the watching thread (keeper.js) sets.
+const ENDED = 2;
+// Reading threads kept, idle, for the opens to come.
+const KEPT = 2;
+// The process's options but the one that only a script given inline takes.
+const execArgv = () => process.execArgv.filter((option) => !option.startsWith('--input-type'));
+
+// The reading threads that wait for an open, and the watching thread, started
+// at the first open() that needs them. No thread keeps the process alive: an
+// open() pending keeps its own port referenced instead.
+const idle = [];
+let watcher = null;
+
+function watching() {
+  if (!watcher) {
+    watcher = new Worker(new URL('./keeper.js', import.meta.url), { execArgv: execArgv() });
+    watcher.once('exit', () => {
+      watcher = null;
+    });
+    watcher.unref();
+  }
+  return watcher;
+}
+
+// A reading thread: an idle one, or one started; and its opens, each with
+// what ends it when the thread ends.
+function readingThread() {
+  const kept = idle.pop();
+  if (kept) return kept;
+  const worker = new Worker(new URL('./thread.js', import.meta.url), { execArgv: execArgv() });
+  const thread = { worker, opens: new Set() };
+  let failure = null;
+  worker.on('error', (error) => {
+    failure = error;
+  });
+  worker.once('exit', (code) => {
+    const at = idle.indexOf(thread);
+    if (at >= 0) idle.splice(at, 1);
+    let error = failure ?? new Error(`vantrel: the thread that read the archive ended (exit code ${code})`);
+    if (!(error instanceof Error)) error = new Error(`vantrel: the thread that read the archive failed: ${String(error)}`);
+    for (const stop of thread.opens) stop(error);
+  });
+  worker.unref();
+  return thread;
+}
+
+// Opens source in a reading thread; the Archive once the header has been
 // read, its table too when readTable is set.
 function openInThread(source, readTable) {
   const stream = isStream(source);
@@ -71,37 +125,78 @@ function openInThread(source, readTable) {
   } catch (cause) {
     return Promise.reject(openFailure(cause));
   }
+  const { port1: port, port2: portThere } = new MessageChannel();
   const { port1: replies, port2: repliesThere } = new MessageChannel();
   const { port1: chunks, port2: chunksThere } = new MessageChannel();
-  // [0]: a reply is ready; [1]: how many messages the stream has sent.
+  // [0]: a reply is ready (1), or the thread has ended (ENDED); [1]: how many
+  // messages the stream has sent.
   const signal = new Int32Array(new SharedArrayBuffer(8));
-  const worker = new Worker(new URL('./thread.js', import.meta.url), {
-    // The process's options but the one that only a script given inline takes.
-    execArgv: process.execArgv.filter((option) => !option.startsWith('--input-type')),
-    workerData: { ...where, stream, signal, replies: repliesThere, chunks: chunksThere },
-    transferList: [repliesThere, chunksThere],
-  });
+  const { port1: watch, port2: watchThere } = new MessageChannel();
+  const thread = readingThread();
+  thread.opens.add(stop);
+  thread.worker.postMessage({
+    type: 'open', ...where, stream, signal, port: portThere, replies: repliesThere, chunks: chunksThere, watch: watchThere,
+  }, [portThere, repliesThere, chunksThere, watchThere]);
+  watching().postMessage({ signal, watch }, [watch]);
   const sending = stream ? sendStream(source, chunks, signal) : null;
   // This thread's library, which decodes the banks and words the failures,
   // starts while that one reads, in a turn of the event loop of its own.
   setImmediate(libraryLayout);
+  let endedNow;
   const ended = new Promise((resolve) => {
-    worker.once('exit', resolve);
+    endedNow = resolve;
   });
   let memory = null; // the chunk of banks copied last
   let reading = null; // the pending read of the table: { resolve, reject }
   let opened = null; // the pending open, until the header has come
   let open = true;
+  let header = null;
+  let stoppedBy = null; // the failure every call gives once the thread has ended
+
+  // This open needs its thread no more: the thread serves the next, unless
+  // it may still be waiting for a read that never ends, or enough wait.
+  let reusable = true;
+  function done(free) {
+    reusable = free && idle.length < KEPT;
+    if (reusable) idle.push(thread);
+  }
+
+  // Lets go of the ports, once nothing more comes from the thread.
+  function letGo() {
+    if (!thread.opens.delete(stop)) return;
+    if (!reusable && thread.opens.size === 0) thread.worker.terminate();
+    sending?.stop();
+    for (const each of [port, replies, chunks]) each.close();
+    endedNow();
+  }
+
+  // The thread ended: whatever waits for it fails, and so does every call
+  // after, with the thread's own error (error) as the reason.
+  function stop(error) {
+    stoppedBy ??= readFailure(error, header);
+    letGo();
+    for (const pending of [reading, opened]) pending?.reject(stoppedBy);
+    reading = null;
+    opened = null;
+  }
 
   let ahead = null; // the chunk after the one copied last, which the thread sends unasked
   // A call the thread answers at once, while this thread waits for it.
   function call(request) {
     if (!open) return undefined;
-    Atomics.store(signal, 0, 0);
-    worker.postMessage(request);
-    Atomics.wait(signal, 0, 0);
+    if (stoppedBy) throw stoppedBy;
+    Atomics.compareExchange(signal, 0, 1, 0);
+    port.postMessage(request);
     for (;;) {
-      const { message } = receiveMessageOnPort(replies);
+      Atomics.wait(signal, 0, 0);
+      const got = receiveMessageOnPort(replies);
+      if (!got) {
+        // Woken with nothing to take: the thread has ended.
+        if (Atomics.load(signal, 0) !== ENDED) continue;
+        stop(new Error('vantrel: the thread that read the archive ended'));
+        throw stoppedBy;
+      }
+      const { message } = got;
       if (!message.reply) {
         ahead = message;
       } else if (message.failure) {
@@ -119,10 +214,11 @@ function openInThread(source, readTable) {
       return open;
     },
     read() {
+      if (stoppedBy) return Promise.reject(stoppedBy);
       return new Promise((resolve, reject) => {
         reading = { resolve, reject };
-        worker.ref();
-        worker.postMessage({ type: 'read' });
+        port.ref();
+        port.postMessage({ type: 'read', most: CHUNK });
       });
     },
     // The banks from first on, from the chunk sent ahead when it is that one:
@@ -132,23 +228,31 @@ function openInThread(source, readTable) {
       let chunk = ahead;
       ahead = null;
       if (chunk?.first !== first || chunk.failure || chunk.thrown) chunk = call({ type: 'copy', first, most });
-      if (chunk.copied === most) worker.postMessage({ type: 'ahead', first: first + most, most });
+      if (chunk.copied === most && !stoppedBy) port.postMessage({ type: 'ahead', first: first + most, most });
       const { bytes } = chunk;
       memory = { HEAPU8: bytes, HEAP32: new Int32Array(bytes.buffer, 0, bytes.length >>> 2) };
       return { base: 0, entries: chunk.entries, copied: chunk.copied, names: chunk.names };
     },
     memory: () => memory,
     chunk: CHUNK,
+    // Ends the thread, for the package's tests: by a kill from outside
+    // ('kill', at once), or, before it takes the next call, by its own exit
+    // ('exit') or a failure nothing catches ('throw').
+    end: (how) => (how === 'kill' ? thread.worker.terminate() : port.postMessage({ type: 'end', how })),
     report: (status, form, limit) => call({ type: 'report', form, limit }),
     write: (kind, bytes) => call({ type: 'write', call: kind, bytes }),
     release() {
       if (!open) return;
       open = false;
       memory = null;
+      // A stream's table still being read fails, so that its thread is free.
+      if (reading && sending) sending.fail();
       sending?.stop();
-      // Until the thread has ended, which it does at once.
-      worker.ref();
-      worker.postMessage({ type: 'close' });
+      if (stoppedBy) return;
+      // Until the thread has let go of the archive, which it does at once.
+      port.ref();
+      port.postMessage({ type: 'close' });
+      done(reading === null);
     },
     ended,
   };
@@ -158,27 +262,35 @@ function openInThread(source, readTable) {
     return { ...outcome, cause: errorOf(outcome.cause) };
   }
 
+  // The thread's side of the port closed before the thread let go of the
+  // archive: the thread has ended, and its own word of how comes next.
+  port.once('close', () => {
+    if (thread.opens.has(stop)) thread.worker.ref();
+  });
+
   return new Promise((resolve, reject) => {
     opened = { resolve, reject };
-    worker.on('message', (message) => {
+    port.on('message', (message) => {
       switch (message.type) {
         case 'read':
           sending?.read(message.bytes);
           return;
         case 'failed': {
           open = false;
-          sending?.stop();
+          done(true);
+          letGo();
           const pending = opened;
           opened = null;
           pending.reject(failureFrom(message.failure));
           return;
         }
         case 'header': {
+          header = message.header;
           const archive = archiveOf(table, message.header, message.name);
           const pending = opened;
           opened = null;
           if (!readTable) {
-            worker.unref();
+            port.unref();
             pending.resolve(archive);
             return;
           }
@@ -189,25 +301,18 @@ function openInThread(source, readTable) {
           return;
         }
         case 'table': {
-          worker.unref();
+          port.unref();
           const pending = reading;
           reading = null;
           pending?.resolve(tableRead(message));
           return;
         }
+        case 'closed':
+          letGo();
+          return;
         default:
       }
     });
-    // The thread itself stopped: whatever waits for it fails.
-    const stopped = (error) => {
-      open = false;
-      sending?.stop();
-      for (const pending of [reading, opened]) pending?.reject(error);
-      reading = null;
-      opened = null;
-    };
-    worker.once('error', stopped);
-    worker.once('exit', () => stopped(new Error('vantrel: the thread that read the archive stopped')));
   });
 }
 

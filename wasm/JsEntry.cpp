@@ -70,10 +70,11 @@ EMSCRIPTEN_KEEPALIVE vantrel_write_fn vantrelJsWriter() {
 // id, entries, index_offset, index_size and block_size;
 // VANTREL_NAMES_STORED and VANTREL_NAMES_SCREEN_UTF8; then VANTREL_OK,
 // VANTREL_ERROR_OPEN (a file that does not open), VANTREL_ERROR_OUT_OF_MEMORY
-// and VANTREL_ERROR_ARGUMENT (a call the archive is not ready for). Returns
+// VANTREL_ERROR_ARGUMENT (a call the archive is not ready for) and
+// VANTREL_ERROR_IO (a read that failed). Returns
 // how many numbers it wrote, at most 32.
 EMSCRIPTEN_KEEPALIVE int vantrelJsLayout(std::int32_t* out) {
-    const std::array<std::size_t, 19> layout{sizeof(vantrel_header),
+    const std::array<std::size_t, 20> layout{sizeof(vantrel_header),
                                              sizeof(vantrel_bank),
                                              offsetof(vantrel_header, signature),
                                              offsetof(vantrel_header, version),
@@ -91,7 +92,8 @@ EMSCRIPTEN_KEEPALIVE int vantrelJsLayout(std::int32_t* out) {
                                              VANTREL_OK,
                                              VANTREL_ERROR_OPEN,
                                              VANTREL_ERROR_OUT_OF_MEMORY,
-                                             VANTREL_ERROR_ARGUMENT};
+                                             VANTREL_ERROR_ARGUMENT,
+                                             VANTREL_ERROR_IO};
     std::transform(layout.begin(), layout.end(), out,
                    [](std::size_t value) { return static_cast<std::int32_t>(value); });
     return static_cast<int>(layout.size());

@@ -132,13 +132,13 @@ export function loadVantrel() {
   const scratch = module._malloc(8 + screenRoom) >>> 0;
   const count = module._vantrelJsLayout(scratch);
   const [headerSize, bankSize, signature, version, bankAddress, unknown, name, nameSize, id, entries,
-    indexOffset, indexSize, blockSize, stored, screen, ok, open, outOfMemory, argument] =
+    indexOffset, indexSize, blockSize, stored, screen, ok, open, outOfMemory, argument, io] =
     module.HEAP32.slice(scratch >>> 2, (scratch >>> 2) + count);
   const layout = {
     header: { size: headerSize, signature, version, bankAddress, unknown },
     bank: { size: bankSize, name, nameSize, id, entries, indexOffset, indexSize, blockSize },
     forms: { stored, screen }, // names as stored, and in the screen form for UTF-8
-    status: { ok, open, outOfMemory, argument },
+    status: { ok, open, outOfMemory, argument, io },
   };
 
   const decoder = new TextDecoder();

@@ -27,7 +27,7 @@ test('records, the report and the JSON taken before close() stay valid after it'
   assert.equal(archive.screenName(taken.banks[0]), 'kept_name_0');
 });
 
-test('Symbol.dispose and Symbol.asyncDispose close, the latter once the reading thread has ended', async () => {
+test('Symbol.dispose and Symbol.asyncDispose close, the latter once the reading thread has let go of the archive', async () => {
   const sync = vantrel.openSync(sample);
   sync[Symbol.dispose]();
   assert.throws(() => sync.bank(0), { code: 'argument' });
