@@ -235,6 +235,107 @@ export function loadVantrel() {
       };
     },
 
+    // What the page's table takes of archive's banks beyond the C API (its
+    // own entry, WebEntry.cpp, does it): the least and the most value of each
+    // of the five fields, as ten numbers.
+    ranges(archive) {
+      const at = module._malloc(40) >>> 0;
+      if (!at) return null;
+      module._vantrelPageRanges(archive, at);
+      const ranges = Array.from({ length: 10 }, (_, place) => module.HEAP32[(at >>> 2) + place]);
+      module._free(at);
+      return ranges;
+    },
+
+    // The order of archive's banks by the field key, descending or not,
+    // keeping those whose screen name holds filter, made a step at a time:
+    // step(most) does up to most banks' work and gives 0 while there is
+    // more to do, 1 when the order is made and -1 when memory ran out;
+    // progress() how far it has got, in thousandths; then count, index and
+    // release as order() gives them. null when it cannot be started.
+    orderInSteps(archive, key, descending, filter) {
+      const needle = encoder.encode(filter);
+      const keyName = encoder.encode(`${key}\0`);
+      const at = module._malloc(needle.length + keyName.length) >>> 0;
+      if (!at) return null;
+      module.HEAPU8.set(needle, at);
+      module.HEAPU8.set(keyName, at + needle.length);
+      let made = module._vantrelPageOrderStart(archive, at + needle.length, descending ? 1 : 0, at, needle.length) >>> 0;
+      module._free(at);
+      if (!made) return null;
+      let data = null; // where the order stands, once it is made
+      return {
+        step: (most) => module._vantrelPageOrderStep(made, most),
+        progress: () => module._vantrelPageOrderProgress(made),
+        count: () => module._vantrelPageOrderCount(made) >>> 0,
+        // The memory may grow while the order stands: its view is taken anew.
+        index(place) {
+          data ??= module._vantrelPageOrderData(made) >>> 2;
+          return module.HEAPU32[data + place];
+        },
+        release() {
+          if (made) module._vantrelPageOrderRelease(made);
+          made = 0;
+        },
+      };
+    },
+
+    // The names of archive's banks, kept apart from it for a search across
+    // several archives once each is closed: size, the bytes they hold;
+    // find(filter, from, most), the banks from bank from on whose screen name
+    // holds filter, at most most of them, as [bank, screen name] pairs, and
+    // the bank to go on from; release(). null when memory ran out.
+    nameList(archive) {
+      let names = module._vantrelPageNameList(archive) >>> 0;
+      if (!names) return null;
+      const screenNameAt = (pointer, size) => this.screenNameAt(pointer, size);
+      return {
+        size: module._vantrelPageNameListSize(names) >>> 0,
+        find(filter, from, most) {
+          const needle = encoder.encode(filter);
+          // Room for the places, the offsets, where to go on from, then the needle.
+          const places = module._malloc(8 * most + 4 + needle.length) >>> 0;
+          if (!places) return null;
+          const offsets = places + 4 * most;
+          const next = offsets + 4 * most;
+          const at = next + 4;
+          module.HEAPU8.set(needle, at);
+          const found = module._vantrelPageNameListFind(names, at, needle.length, from, places, offsets, most, next) >>> 0;
+          const matches = [];
+          for (let match = 0; match < found; match += 1) {
+            const name = module.HEAPU32[(offsets >>> 2) + match];
+            const end = module.HEAPU8.indexOf(0, name);
+            matches.push([module.HEAPU32[(places >>> 2) + match], screenNameAt(name, end - name)]);
+          }
+          const after = module.HEAPU32[next >>> 2];
+          module._free(places);
+          return { matches, next: after };
+        },
+        release() {
+          if (names) module._vantrelPageNameListRelease(names);
+          names = 0;
+        },
+      };
+    },
+
+    // vantrel-list --json's error object for the file named by bytes that
+    // failed with status, and its --csv header row: written as written()
+    // gives them.
+    jsonError(bytes, status) {
+      const at = module._malloc(bytes.length + 1) >>> 0;
+      if (!at) return { pieces: [], size: 0, status: layout.status.outOfMemory };
+      try {
+        module.HEAPU8.set(bytes, at);
+        return written((writer, user) =>
+          module._vantrel_write_json_error(0, at, bytes.length, status, 0, layout.forms.stored, writer, user));
+      } finally {
+        module._free(at);
+      }
+    },
+    csvHeader() {
+      return written((writer, user) => module._vantrel_write_csv_header(writer, user));
+    },
+
     // The screen form of size bytes of the module's memory at pointer.
     screenNameAt(pointer, size) {
       const out = 4 * size + 1 <= screenRoom ? scratch + 8 : module._malloc(4 * size + 1) >>> 0;

@@ -6,9 +6,11 @@
 // text view, Copy and the download, which the library writes. The page
 // script puts this module after the library's module, vantrel-module.js, and
 // the package's reader (archive.js), whose functions it builds on.
-// Beyond the reader, the page's own entry into the module (WebEntry.cpp)
-// orders and filters the banks a step at a time, measures the columns, and
-// keeps a folder's names for the search across its archives.
+// Beyond the reader, the page's own entry into the module (WebEntry.cpp),
+// which the module's JavaScript side calls for it, orders and filters the
+// banks a step at a time, measures the columns, and keeps a folder's names
+// for the search across its archives. The worker reads none of the module's
+// memory itself.
 /* global blobSource, joinPieces, library, openArchive, reportPieces, screenText, tableOf, VantrelError */
 
 // Characters of the listing the text view takes: all of it up to this; of a
@@ -42,10 +44,11 @@ function releaseCurrent() {
 // Numbers as the page shows them all: with a comma between thousands.
 const grouped = new Intl.NumberFormat('en-US', { useGrouping: true, maximumFractionDigits: 0 }).format;
 
-// The module and the archive's own pointer in it, for the page's entry.
+// The module's side of the page's entry, and the archive's own pointer in
+// the module, which that takes.
 function moduleOf(archive) {
   const { lib, archive: pointer } = tableOf(archive);
-  return { lib, module: lib.module, pointer };
+  return { lib, pointer };
 }
 
 // The cells of the rows at places first to last (not included) of the table
@@ -232,11 +235,8 @@ function beginning(pieces, size) {
 // The most characters each column's values take as the table shows them:
 // the bank's number, then the five fields.
 function widths(archive) {
-  const { module, pointer } = moduleOf(archive);
-  const at = module._malloc(40) >>> 0;
-  module._vantrelPageRanges(pointer, at);
-  const ranges = Array.from({ length: 10 }, (_, place) => module.HEAP32[(at >>> 2) + place]);
-  module._free(at);
+  const { lib, pointer } = moduleOf(archive);
+  const ranges = lib.ranges(pointer) ?? Array(10).fill(0);
   const fields = Array.from({ length: 5 }, (_, place) =>
     Math.max(width(ranges[2 * place]), width(ranges[2 * place + 1])));
   return [width(Math.max(archive.bankCount, 1)), ...fields];
@@ -273,15 +273,8 @@ const SLICE = 8;
 async function order({ id, orderId, key, descending, filter, first, last }) {
   making?.giveUp();
   if (!current?.archive || current.failure) return { gaveUp: true };
-  const { module, pointer } = moduleOf(current.archive);
-  const needle = textEncoder.encode(filter);
-  const keyName = textEncoder.encode(`${key}\0`);
-  const at = module._malloc(needle.length + keyName.length) >>> 0;
-  if (!at) return { failed: true };
-  module.HEAPU8.set(needle, at);
-  module.HEAPU8.set(keyName, at + needle.length);
-  let made = module._vantrelPageOrderStart(pointer, at + needle.length, descending ? 1 : 0, at, needle.length) >>> 0;
-  module._free(at);
+  const { lib, pointer } = moduleOf(current.archive);
+  const made = lib.orderInSteps(pointer, key, descending, filter);
   if (!made) return { failed: true };
   const run = current;
   const job = { gaveUp: false };
@@ -291,33 +284,24 @@ async function order({ id, orderId, key, descending, filter, first, last }) {
   let step = 0;
   for (;;) {
     const slice = performance.now();
-    do step = module._vantrelPageOrderStep(made, 65536);
+    do step = made.step(65536);
     while (step === 0 && performance.now() - slice < SLICE);
     if (step !== 0) break;
     if (performance.now() - told >= PROGRESS_EVERY) {
       told = performance.now();
-      self.postMessage({ type: 'progress', id, done: module._vantrelPageOrderProgress(made), total: 1000 });
+      self.postMessage({ type: 'progress', id, done: made.progress(), total: 1000 });
     }
     await pause();
     if (job.gaveUp || run !== current) break;
   }
   if (making === job) making = null;
   if (step !== 1 || run !== current) {
-    module._vantrelPageOrderRelease(made);
+    made.release();
     return step === -1 ? { failed: true } : { gaveUp: true };
   }
   releaseOrder();
-  const count = module._vantrelPageOrderCount(made) >>> 0;
-  const data = module._vantrelPageOrderData(made) >>> 2;
-  current.order = {
-    count,
-    // The memory may grow while the order stands: its view is taken anew.
-    index: (place) => module.HEAPU32[data + place],
-    release() {
-      if (made) module._vantrelPageOrderRelease(made);
-      made = 0;
-    },
-  };
+  const count = made.count();
+  current.order = { count, index: (place) => made.index(place), release: () => made.release() };
   current.orderId = orderId;
   current.shown = count;
   return { count, orderId, cells: rowCells(first, last) };
@@ -329,7 +313,7 @@ async function order({ id, orderId, key, descending, filter, first, last }) {
 let folder = [];
 
 function releaseFolder() {
-  for (const { names, module } of folder) if (names) module._vantrelPageNameListRelease(names);
+  for (const { names } of folder) names?.release();
   folder = [];
 }
 
@@ -348,19 +332,17 @@ async function archives({ id, files, names = [] }) {
       self.postMessage({ type: 'progress', id, read: place, total: files.length });
     }
     const summary = { header: null };
-    const kept = { names: 0, count: 0, module: null, lib: null };
+    const kept = { names: null, count: 0 };
     let archive = null;
     try {
       archive = await openArchive(file, false, () => ({ source: blobSource(file), name: file.name }));
       summary.header = archive.header;
       await archive.readBanks();
       summary.count = archive.bankCount;
-      const { lib, module, pointer } = moduleOf(archive);
-      kept.module = module;
-      kept.lib = lib;
-      kept.names = module._vantrelPageNameList(pointer) >>> 0;
+      const { lib, pointer } = moduleOf(archive);
+      kept.names = lib.nameList(pointer);
       kept.count = summary.count;
-      if (kept.names) held += module._vantrelPageNameListSize(kept.names) >>> 0;
+      if (kept.names) held += kept.names.size;
       else Object.assign(summary, { code: 'out_of_memory', message: 'Error: Out of memory' });
     } catch (error) {
       if (!(error instanceof VantrelError)) throw error;
@@ -383,29 +365,21 @@ async function archives({ id, files, names = [] }) {
 // order and each archive's table order: at most limit of them, with the
 // number of all.
 function find({ filter, limit }) {
-  const needle = textEncoder.encode(filter);
   const room = 4096;
   const matches = [];
   let total = 0;
-  folder.forEach(({ names, count, module, lib }, archive) => {
+  folder.forEach(({ names, count }, archive) => {
     if (!names) return;
-    // Room for the places, the offsets, where to go on from, then the needle.
-    const places = module._malloc(8 * room + 4 + needle.length) >>> 0;
-    const offsets = places + 4 * room;
-    const next = offsets + 4 * room;
-    const at = next + 4;
-    module.HEAPU8.set(needle, at);
     for (let from = 0; from < count;) {
-      const found = module._vantrelPageNameListFind(names, at, needle.length, from, places, offsets, room, next) >>> 0;
-      for (let match = 0; match < found && matches.length < limit; match += 1) {
-        const name = module.HEAPU32[(offsets >>> 2) + match];
-        const end = module.HEAPU8.indexOf(0, name);
-        matches.push([archive, module.HEAPU32[(places >>> 2) + match], lib.screenNameAt(name, end - name)]);
+      const found = names.find(filter, from, room);
+      if (!found) break;
+      for (const [bank, name] of found.matches) {
+        if (matches.length >= limit) break;
+        matches.push([archive, bank, name]);
       }
-      total += found;
-      from = module.HEAPU32[next >>> 2];
+      total += found.matches.length;
+      from = found.next;
     }
-    module._free(places);
   });
   return { matches, total };
 }
@@ -418,19 +392,9 @@ function json(name) {
   // Opening failed: the error object alone, which the reader gives only of
   // an archive, from the C API.
   const lib = library();
-  const { module, layout } = lib;
   let status = 1;
-  while (status <= layout.status.argument && lib.statusName(status) !== failure.code) status += 1;
-  const bytes = textEncoder.encode(name);
-  const at = module._malloc(bytes.length + 1) >>> 0;
-  if (!at) return null;
-  try {
-    module.HEAPU8.set(bytes, at);
-    return written(lib, (writer, user) =>
-      module._vantrel_write_json_error(0, at, bytes.length, status, 0, layout.forms.stored, writer, user));
-  } finally {
-    module._free(at);
-  }
+  while (status <= lib.layout.status.argument && lib.statusName(status) !== failure.code) status += 1;
+  return textOf(lib, lib.jsonError(textEncoder.encode(name), status));
 }
 
 // What vantrel-list --csv FILE prints for the archive listed, FILE being
@@ -440,12 +404,11 @@ function csv(name) {
   const { archive, failure } = current;
   if (archive && !failure) return archive.csv(name);
   const lib = library();
-  return written(lib, (writer, user) => lib.module._vantrel_write_csv_header(writer, user));
+  return textOf(lib, lib.csvHeader());
 }
 
-// The text that write(writer, user) writes through the C API, or null.
-function written(lib, write) {
-  const text = lib.written(write);
+// The text a write through the C API wrote, or null when it failed.
+function textOf(lib, text) {
   return text.status === lib.layout.status.ok ? textDecoder.decode(joinPieces(text.pieces)) : null;
 }
 
