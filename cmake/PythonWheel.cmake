@@ -23,7 +23,10 @@ file(COPY ${modules} ${SOURCE_DIR}/python/vantrel/py.typed DESTINATION ${staging
      FILE_PERMISSIONS ${readable})
 file(COPY ${LIBRARY} ${PROGRAM} DESTINATION ${staging}/vantrel FILE_PERMISSIONS ${runnable} FOLLOW_SYMLINK_CHAIN)
 
+# The build writes files of its own (the metadata, its copies of the
+# modules) with the umask's modes: it runs under one umask, the usual 022.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} PYTHONDONTWRITEBYTECODE=1
+                        sh -c "umask 022 && exec \"$@\"" sh
                         ${PYTHON} -m build --wheel --no-isolation --outdir ${out}/dist ${staging}
                 RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
 if(failed)
