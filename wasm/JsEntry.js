@@ -161,6 +161,21 @@ export function loadVantrel() {
     return text;
   }
 
+  // What make, one of the page entry's order functions, makes of archive's
+  // banks by the field key, descending or not, keeping those whose screen
+  // name holds filter: its handle, or 0.
+  function orderMade(make, archive, key, descending, filter) {
+    const needle = encoder.encode(filter);
+    const keyName = encoder.encode(`${key}\0`);
+    const at = module._malloc(needle.length + keyName.length) >>> 0;
+    if (!at) return 0;
+    module.HEAPU8.set(needle, at);
+    module.HEAPU8.set(keyName, at + needle.length);
+    const made = make(archive, at + needle.length, descending ? 1 : 0, at, needle.length) >>> 0;
+    module._free(at);
+    return made;
+  }
+
   return {
     module,
     layout,
@@ -214,14 +229,7 @@ export function loadVantrel() {
     // it): how many, the index of the bank at each place, and release();
     // null when the order cannot be held in memory.
     order(archive, key, descending, filter) {
-      const needle = encoder.encode(filter);
-      const keyName = encoder.encode(`${key}\0`);
-      const at = module._malloc(needle.length + keyName.length) >>> 0;
-      if (!at) return null;
-      module.HEAPU8.set(needle, at);
-      module.HEAPU8.set(keyName, at + needle.length);
-      let made = module._vantrelPageOrder(archive, at + needle.length, descending ? 1 : 0, at, needle.length) >>> 0;
-      module._free(at);
+      let made = orderMade(module._vantrelPageOrder, archive, key, descending, filter);
       if (!made) return null;
       const count = module._vantrelPageOrderCount(made) >>> 0;
       const data = module._vantrelPageOrderData(made) >>> 2;
@@ -254,14 +262,7 @@ export function loadVantrel() {
     // progress() how far it has got, in thousandths; then count, index and
     // release as order() gives them. null when it cannot be started.
     orderInSteps(archive, key, descending, filter) {
-      const needle = encoder.encode(filter);
-      const keyName = encoder.encode(`${key}\0`);
-      const at = module._malloc(needle.length + keyName.length) >>> 0;
-      if (!at) return null;
-      module.HEAPU8.set(needle, at);
-      module.HEAPU8.set(keyName, at + needle.length);
-      let made = module._vantrelPageOrderStart(archive, at + needle.length, descending ? 1 : 0, at, needle.length) >>> 0;
-      module._free(at);
+      let made = orderMade(module._vantrelPageOrderStart, archive, key, descending, filter);
       if (!made) return null;
       let data = null; // where the order stands, once it is made
       return {
