@@ -10,9 +10,9 @@ import tempfile
 import unittest
 
 TOOL = pathlib.Path(__file__).resolve().parent.parent / "tools" / "check_figures.py"
-spec = importlib.util.spec_from_file_location("check_figures", TOOL)
-check_figures = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_figures)
+found = importlib.util.spec_from_file_location("check_figures", TOOL)
+check_figures = importlib.util.module_from_spec(found)
+found.loader.exec_module(check_figures)
 
 RESULTS = {"a.ratio": 1.0, "a.ms": 1234.5}
 

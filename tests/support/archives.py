@@ -35,9 +35,9 @@ class ArchiveSpec:
     gap_byte: bytes = field(default=b"\0")  # what the gap is filled with
 
 
-def table_offset(spec: ArchiveSpec) -> int:
+def table_offset(plan: ArchiveSpec) -> int:
     """Where the bank table starts when bnk_addr is not overridden."""
-    return 16 + spec.gap
+    return 16 + plan.gap
 
 
 def bank_bytes(bank: BankLike) -> bytes:
@@ -54,18 +54,18 @@ def bank_bytes(bank: BankLike) -> bytes:
     )
 
 
-def build_archive(spec: ArchiveSpec) -> bytes:
+def build_archive(plan: ArchiveSpec) -> bytes:
     """The whole archive: header, gap, bank table."""
-    address = table_offset(spec) if spec.bnk_addr is None else spec.bnk_addr
-    count = len(spec.banks) if spec.count is None else spec.count
+    address = table_offset(plan) if plan.bnk_addr is None else plan.bnk_addr
+    count = len(plan.banks) if plan.count is None else plan.count
     return b"".join(
         [
-            spec.signature,
-            struct.pack("<3i", spec.version, address, spec.unknown),
-            spec.gap_byte * spec.gap,
+            plan.signature,
+            struct.pack("<3i", plan.version, address, plan.unknown),
+            plan.gap_byte * plan.gap,
             struct.pack("<i", count),
         ]
-        + [bank_bytes(bank) for bank in spec.banks]
+        + [bank_bytes(bank) for bank in plan.banks]
     )
 
 
